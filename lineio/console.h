@@ -56,14 +56,15 @@ class Console {
   /// Writes bytes to the error stream.
   void writeError(std::string_view bytes);
   /// Takes one line of input without its line end (LF, or CR LF). On a terminal a line of more than
-  /// 130 characters is tooLong; a line ending in Ctrl-Z, the end of input, and (when input is not a
-  /// terminal) a last line without a line end are endOfInput.
+  /// 130 characters is tooLong; a line ending in Ctrl-Z, the end of input, and a last line without a
+  /// line end are endOfInput: a record is only complete at its line feed.
   LineReadOutcome readInputLine(std::string& line);
   /// One raw read of at most maxBytes that stops after a line feed (pause replies); never reads beyond it.
   std::string readReply(std::size_t maxBytes);
 
   int inputFd() const { return inputFd_; }
   int outputFd() const { return outputFd_; }
+  int errorFd() const { return errorFd_; }
   bool inputIsTerminal() const { return inputIsTerminal_; }
 
  private:

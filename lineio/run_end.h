@@ -7,6 +7,9 @@
 
 namespace lineio {
 
+/// Writes a pause or stop text whole on a line of its own, after the line end an open line still owes.
+void showLineText(Console& console, std::string_view text);
+
 /// Shows the text whole on a line of its own and ends the run with status 0.
 [[noreturn]] void stopRun(Console& console, std::string_view text);
 

@@ -56,5 +56,7 @@ IoStatus readLayout(TextFile& file, IntegerFieldLayout layout, std::int32_t& val
 void rewindFile(TextFile& file);
 /// Writes out what is buffered and closes the file; a failure is fatal (CLOSE).
 void closeFile(TextFile& file);
+/// Closes the file as closeFile does, without counting as a line-layer operation (the end of the run).
+void releaseFile(TextFile& file);
 
 }  // namespace lineio
