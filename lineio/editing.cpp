@@ -106,6 +106,25 @@ std::string editReal(float value, int width, int decimals) {
   return fitField(fixedPointText(number, decimals, value < 0.0f), width);
 }
 
+std::string editExponentForm(float value, int significantDigits) {
+  requireAtLeast(significantDigits, 1, "exponent form without digits");
+  DecimalDigits number = leadingExactDigits(value);
+  roundHalfUp(number, significantDigits);
+  number.digits.resize(static_cast<std::size_t>(significantDigits), '0');
+  // 0.d1d2... times 10^e is d1.d2... times 10^(e-1).
+  const int exponent = number.exponent - 1;
+  char exponentText[8];
+  const auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, exponent < 0 ? -exponent : exponent);
+  std::string magnitude(exponentText, written.ptr);
+  if (magnitude.size() < 2) magnitude.insert(0, "0");
+  std::string text = value < 0.0f ? "-" : "";
+  text += number.digits[0];
+  text += '.';
+  text += number.digits.substr(1);
+  text += exponent < 0 ? "E-" : "E+";
+  return text + magnitude;
+}
+
 std::string editInteger(std::int32_t value, int width) {
   requireAtLeast(width, 1, "I field width below 1");
   char buffer[16];

@@ -94,6 +94,23 @@ TEST(EditReal, ValuesThatDoNotFitFillTheFieldWithAsterisks) {
   });
 }
 
+TEST(EditExponentForm, SevenDigitsRoundedHalfUpLikeTheFixedForm) {
+  struct Case {
+    float value;
+    std::string_view expected;
+  };
+  for (const auto& [value, expected] : std::initializer_list<Case>{
+           {123456792.0f, "1.234568E+08"},
+           {100000000.0f, "1.000000E+08"},
+           {-12345675.0f, "-1.234568E+07"},  // an exact tie rounds up, not to even
+           {-10000005.0f, "-1.000001E+07"},
+           {std::numeric_limits<float>::max(), "3.402823E+38"},
+           {0.000125f, "1.250000E-04"},
+       }) {
+    EXPECT_EQ(editExponentForm(value, 7), expected) << value;
+  }
+}
+
 TEST(EditInteger, RightJustifiedWithSignOrAsterisks) {
   struct IntegerCase {
     std::int32_t value;
