@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <variant>
 
 #include "analysis/run_parameters.h"
@@ -23,13 +24,32 @@ struct NodeLayout {
   float timeStep = 0.0f;
 };
 
+/// How the node layout's checks come out, in the order in which the run meets them.
+enum class LayoutOutcome {
+  passed,
+  refusedBeforeInsulationChecks,  // an insulated run's value that the layout cannot divide by or take the root of
+  insulationTooThin,
+  insulationTooThick,
+  refusedAfterProcessing,  // a Biot number above 1.0, or a value the Biot number, time step or stepping cannot use
+};
+
+/// The node layout as far as the checks let it be computed, with the first failing check's error text.
+struct LayoutDecision {
+  NodeLayout layout;
+  LayoutOutcome outcome = LayoutOutcome::passed;
+  std::string_view errorText;  // the refusals: the text after "**Error** "
+};
+
+/// Computes the node layout and makes its checks, writing nothing.
+LayoutDecision decideNodeLayout(const RunParameters& parameters);
+
 /// Lays out the nodes and makes the start-up checks, writing their messages and pauses. Returns the
 /// layout, or the ending to take when a check failed (its message already shown).
 std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const RunParameters& parameters,
                                                 const UnitLabels& labels);
 
 inline constexpr int historyCapacity = 10000;
-inline constexpr int wallNodeCount = 11;      // T0 to T10
+inline constexpr int wallNodeCount = 11;  // T0 to T10
 inline constexpr int insulationCapacity = 500;
 
 /// The computed rows, column by column; row r (from 1) is at index r - 1.
@@ -49,8 +69,16 @@ enum class StepOutcome { normalTermination, unsatisfactoryBoundaryConditions, in
 
 struct SteppingResult {
   StepOutcome outcome = StepOutcome::normalTermination;
-  float lastRow = 0.0f;  // set for a normal termination: the row in which the duration was reached
+  float lastRow = 0.0f;  // the row in which the duration was reached, 0 when it was not
 };
+
+/// The mean of two node values, (a + b) / 2.0 rounded once to single precision.
+float nodeMean(float a, float b);
+
+/// Fills the history from the initial state and makes the stop checks, writing nothing. An insulated run
+/// needs an insulationNodeCount from 3 to 500, as layOutNodes leaves it.
+SteppingResult fillTemperatureHistory(const RunParameters& parameters, const NodeLayout& layout,
+                                      TemperatureHistory& history, InsulationProfile& insulation);
 
 /// Fills the history from the initial state and makes the stop checks; for either stop outcome its
 /// message is written before it returns.
