@@ -1,0 +1,780 @@
+// Whole runs of the built program in a scratch folder: scripted answers over pipes and under a terminal,
+// compared byte for byte with what the console rules, the messages and the formulas of the analysis give.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "lineio/fatal_error.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace testing_support {
+/// Names the connection in test listings and failures.
+inline void PrintTo(ConsoleKind kind, std::ostream* out) { *out << (kind == ConsoleKind::terminal ? "terminal" : "pipes"); }
+}  // namespace testing_support
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ConsoleKind;
+using Real = long double;  // the extended precision every formula is evaluated in
+
+// ---------------------------------------------------------------------------------------------
+// Field editing, written from the rules of the field notation.
+
+/// Fw.d: first 16 significant digits, half up to at most seven, the sign rule, no leading zero when d > 0.
+std::string fixed(float value, int width, int decimals) {
+  std::string digits = "0";
+  int exponent = 0;  // |value| = 0.d1d2... x 10^exponent
+  const bool negative = std::signbit(value) && value != 0.0f;
+  if (value != 0.0f) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.70e", std::fabs(static_cast<double>(value)));  // exact for a float
+    const std::string all(text);
+    const auto e = all.find('e');
+    digits = all.substr(0, 1) + all.substr(2, e - 2);
+    exponent = std::stoi(all.substr(e + 1)) + 1;
+    digits.resize(16);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  }
+  const int places = exponent + decimals;
+  std::string shown;
+  if (places < 0) {
+    shown = decimals == 0 ? "0." : "." + std::string(static_cast<std::size_t>(decimals), '0');
+  } else {
+    const auto kept = static_cast<std::size_t>(std::min(places, 7));
+    if (digits.size() > kept) {
+      const bool up = digits[kept] >= '5';
+      digits.resize(kept);
+      if (up) {
+        std::size_t i = kept;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+          digits = "1" + std::string(kept, '0');
+          ++exponent;
+        } else {
+          ++digits[i - 1];
+        }
+      }
+    }
+    if (negative) shown = "-";
+    std::size_t used = 0;
+    if (exponent > 0) {
+      for (int i = 0; i < exponent; ++i) shown += used < digits.size() ? digits[used++] : '0';
+    } else if (decimals == 0) {
+      shown += '0';
+    }
+    shown += '.';
+    std::string fraction(static_cast<std::size_t>(exponent < 0 ? -exponent : 0), '0');
+    fraction += digits.substr(used);
+    fraction.resize(static_cast<std::size_t>(decimals), '0');
+    shown += fraction;
+  }
+  if (shown.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width) - shown.size(), ' ') + shown;
+}
+
+/// Iw of a whole number.
+std::string integer(std::int64_t value, int width) {
+  const std::string text = std::to_string(value);
+  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+}
+
+/// Aw: the text blank-filled to w, or its leftmost w characters.
+std::string leftText(std::string_view text, std::size_t width) {
+  std::string shown(text.substr(0, std::min(width, text.size())));
+  shown.resize(width, ' ');
+  return shown;
+}
+
+/// A record whose text starts in the given column (column 1 is the control column).
+std::string at(int column, std::string_view text) {
+  return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The console as the line layer's rules drive it, over pipes or at a terminal.
+
+class ScreenModel {
+ public:
+  explicit ScreenModel(bool terminal) : terminal_(terminal) {}
+
+  /// One console record; keepOpen for the last record of a layout ending in a backslash.
+  void record(std::string_view r, bool keepOpen = false) {
+    const std::string shown = r.empty() ? " " : std::string(r);
+    if (continueLine_) {
+      bytes += shown;
+    } else {
+      if (lineOpen_) bytes += "\r\n";
+      bytes += shown.substr(1);
+    }
+    lineOpen_ = true;
+    continueLine_ = keepOpen;
+    last_ = Operation::write;
+  }
+  void prompt(std::string_view text) { record(text, true); }
+  /// The start of an answer's read: at a terminal an open line that no prompt holds is ended first.
+  void readStart() {
+    if (terminal_) {
+      if (lineOpen_ && !continueLine_) bytes += "\r\n";
+      continueLine_ = false;
+    }
+    last_ = Operation::other;
+  }
+  /// A completed read: at a terminal the typed Enter ended the line.
+  void readEnd() {
+    if (terminal_) lineOpen_ = false;
+  }
+  void fileWrite() { last_ = Operation::write; }
+  void fileOther() { last_ = Operation::other; }  // an open, a read, a rewind or a close
+  /// A pause or stop text, whole on a line of its own.
+  void pauseText(std::string_view text) {
+    if (lineOpen_) bytes += "\r\n";
+    bytes += std::string(text) + "\r\n";
+  }
+  void commandOutput(std::string_view text) { bytes += text; }
+  /// The end of the run.
+  void end() {
+    if (lineOpen_ && (terminal_ || last_ == Operation::write)) bytes += "\r\n";
+  }
+
+  std::string bytes;
+
+ private:
+  enum class Operation { none, write, other };
+  bool terminal_;
+  bool lineOpen_ = false;
+  bool continueLine_ = false;
+  Operation last_ = Operation::none;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The analysis from its formulas: node layout, stop checks and the history.
+
+enum class System { SI, English };
+
+/// The twelve stored values in file order.
+struct Values {
+  float wallDensity, wallSpecificHeat, wallConductivity, wallThickness, wallInitialTemperature, gasTemperature,
+      heatTransferCoefficient, timeDuration, insulationDensity, insulationSpecificHeat, insulationConductivity,
+      insulationThickness;
+  std::array<float, 12> inFileOrder() const {
+    return {wallDensity,       wallSpecificHeat,       wallConductivity,       wallThickness,
+            wallInitialTemperature, gasTemperature,   heatTransferCoefficient, timeDuration,
+            insulationDensity, insulationSpecificHeat, insulationConductivity, insulationThickness};
+  }
+};
+
+struct Row {
+  float time;
+  std::array<float, 11> t;
+};
+
+enum class Outcome { tooThin, tooThick, biotAboveOne, unsatisfactory, incomplete, normal };
+
+struct Analysis {
+  Outcome outcome = Outcome::normal;
+  std::int64_t insulationNodes = 0;
+  float limitShown = 0.0f;      // largest allowed insulation, in mm or in.
+  float idealizedShown = 0.0f;  // modelled insulation, in mm or in.
+  float biotNumber = 0.0f;
+  float timeStep = 0.0f;
+  std::int64_t stepsForDuration = 0;
+  std::vector<Row> history;  // row 1 first
+};
+
+float stored(Real value) { return static_cast<float>(value); }
+
+Analysis analyse(System system, bool insulated, Values v) {
+  const bool si = system == System::SI;
+  if (si) {
+    v.wallDensity = stored(1000.0L * v.wallDensity);
+    v.wallThickness = stored(Real(v.wallThickness) / 1000.0L);
+    v.wallSpecificHeat = stored(1000.0L * v.wallSpecificHeat);
+    v.insulationDensity = stored(1000.0L * v.insulationDensity);
+    v.insulationThickness = stored(Real(v.insulationThickness) / 1000.0L);
+    v.insulationSpecificHeat = stored(1000.0L * v.insulationSpecificHeat);
+  }
+  const float conductivity = si ? v.wallConductivity : stored(Real(v.wallConductivity) / 12.0L / 3600.0L);
+  const Real allowance = 1.0E-8f;
+  Analysis a;
+  const float spacing = stored(Real(v.wallThickness) / 10.0L);
+  if (insulated) {
+    const float wallDiffusivity = stored(Real(v.wallConductivity) / v.wallDensity / v.wallSpecificHeat);
+    const float insulationDiffusivity =
+        stored(Real(v.insulationConductivity) / v.insulationDensity / v.insulationSpecificHeat);
+    const float insulationSpacing = stored(std::sqrt(Real(insulationDiffusivity) / wallDiffusivity) * spacing);
+    a.insulationNodes = static_cast<std::int64_t>((Real(v.insulationThickness) + allowance) / insulationSpacing);
+    if (a.insulationNodes < 3) return a.outcome = Outcome::tooThin, a;
+    if (a.insulationNodes > 500) {
+      a.limitShown = si ? stored((Real(insulationSpacing) * 499.0L - allowance) * 1000.0L)
+                        : stored(Real(insulationSpacing) * 499.0L - allowance);
+      return a.outcome = Outcome::tooThick, a;
+    }
+    const float idealized = stored(Real(a.insulationNodes) * insulationSpacing);
+    a.idealizedShown = si ? stored(Real(idealized) * 1000.0L) : idealized;
+  }
+  a.biotNumber = stored(Real(v.heatTransferCoefficient) * spacing / v.wallConductivity);
+  if (!si) a.biotNumber = stored(Real(a.biotNumber) / 12.0L);
+  a.timeStep = stored(Real(spacing) * spacing * v.wallDensity * v.wallSpecificHeat / 2.0L / conductivity);
+  if (a.biotNumber > 1.0f) return a.outcome = Outcome::biotAboveOne, a;
+
+  const Real bi = a.biotNumber;
+  const auto mean = [](float x, float y) { return stored((Real(x) + y) / 2.0L); };
+  float gasSide = stored((1.0L - bi) * v.wallInitialTemperature + bi * v.gasTemperature);
+  const auto n = static_cast<std::size_t>(a.insulationNodes);
+  std::vector<float> previous(n + 1, v.wallInitialTemperature), next(n + 1);  // nodes 1..n
+  if (insulated) previous[1] = mean(gasSide, previous[2]);
+  Row row{0.0f, {}};
+  row.t.fill(v.wallInitialTemperature);
+  a.history.push_back(row);
+  float elapsed = 0.0f;
+  bool reached = false;
+  for (int k = 2; k <= 9990 && !reached; ++k) {
+    const Row& before = a.history.back();
+    Row now{};
+    if (insulated) {
+      next[1] = mean(gasSide, previous[2]);
+      for (std::size_t i = 2; i < n; ++i) next[i] = mean(previous[i - 1], previous[i + 1]);
+      next[n] = mean(before.t[0], previous[n - 1]);
+      now.t[0] = mean(previous[n], before.t[1]);
+      gasSide = stored((1.0L - bi) * previous[1] + bi * v.gasTemperature);
+    } else {
+      now.t[0] = mean(gasSide, before.t[1]);
+      gasSide = stored(Real(now.t[0]) * (1.0L - bi) + bi * v.gasTemperature);
+    }
+    for (std::size_t j = 1; j <= 9; ++j) now.t[j] = mean(before.t[j - 1], before.t[j + 1]);
+    now.t[10] = mean(before.t[9], before.t[10]);
+    elapsed = stored(Real(elapsed) + a.timeStep);
+    now.time = elapsed;
+    previous.swap(next);
+    a.history.push_back(now);
+    reached = elapsed >= v.timeDuration;
+  }
+  a.stepsForDuration = static_cast<std::int64_t>((Real(v.timeDuration) * conductivity * 2.0L) /
+                                                 (Real(spacing) * spacing * v.wallDensity * v.wallSpecificHeat));
+  a.outcome = a.stepsForDuration <= 10 ? Outcome::unsatisfactory : reached ? Outcome::normal : Outcome::incomplete;
+  return a;
+}
+
+/// The history row shown on table line L: row 1 first, then L times the single-precision stride, truncated.
+std::size_t shownRow(int line, int lines, std::size_t lastRow) {
+  if (line == 0) return 1;
+  const float stride = static_cast<float>(lastRow) / static_cast<float>(lines - 1);
+  const auto row = static_cast<std::size_t>(std::trunc(Real(line) * stride));
+  return row < 1 ? 1 : row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the engineer types and what the run must show and leave behind.
+
+// The dialogue's own wording of its banner's title and author lines.
+constexpr std::string_view bannerTitle = "Casing Wall Temperature Analysis";
+constexpr std::string_view bannerAuthor = "Engineering Analysis Group";
+
+enum class ParameterFixture { exampleFile, handWritten, elevenRecords, missing, readOnly };
+enum class OldReport { none, longer, directory };
+enum class Ending {
+  normal, missingFile, unreadableFile, tooThin, tooThick, biotAboveOne, unsatisfactory, incomplete,
+  unreadableAnswer, refusedRewrite, reportNotOpened
+};
+
+struct Case {
+  const char* name;
+  System system;
+  bool insulated;
+  ParameterFixture fixture;
+  Values values;
+  OldReport oldReport;
+  Ending ending;
+  int outputLines = 0;             // typed at the output-lines question; 0 types Enter
+  float initialTime = 0.0f;        // typed at the initial-time review; 0 types Enter
+  int badAnswerAt = -1;            // the question answered badly: 0 units, 1 lines, 2 insulation, 3... review
+  std::string_view badAnswer = {};
+  lineio::IoStatus badAnswerError = 0;
+  std::string_view exitReply = "";       // the reply to " Hit ENTER to exit program."
+  std::string_view exitReplyShows = "";  // what the command that the reply names writes
+};
+
+constexpr Values siSteel{7.85f, 0.46f, 25.0f, 3.0f, 20.0f, 2800.0f, 3000.0f, 3.0f, 1.1f, 1.7f, 0.25f, 2.0f};
+constexpr Values englishSteel{0.284f, 0.11f, 14.5f, 0.12f, 70.0f, 5000.0f, 500.0f, 3.0f, 0.04f, 0.4f, 0.145f, 0.08f};
+
+constexpr Values withInsulationThickness(Values v, float thickness) {
+  v.insulationThickness = thickness;
+  return v;
+}
+constexpr Values withWall(Values v, float thickness, float heatTransferCoefficient, float duration) {
+  v.wallThickness = thickness;
+  v.heatTransferCoefficient = heatTransferCoefficient;
+  v.timeDuration = duration;
+  return v;
+}
+
+const Case cases[] = {
+    {.name = "SiInsulated", .system = System::SI, .insulated = true, .fixture = ParameterFixture::exampleFile,
+     .values = siSteel, .oldReport = OldReport::longer, .ending = Ending::normal},
+    {.name = "SiBare", .system = System::SI, .insulated = false, .fixture = ParameterFixture::exampleFile,
+     .values = siSteel, .oldReport = OldReport::none, .ending = Ending::normal, .outputLines = 5,
+     .initialTime = 0.5f},
+    {.name = "EnglishInsulated", .system = System::English, .insulated = true,
+     .fixture = ParameterFixture::exampleFile, .values = englishSteel, .oldReport = OldReport::none,
+     .ending = Ending::normal, .outputLines = 7},
+    {.name = "EnglishBare", .system = System::English, .insulated = false, .fixture = ParameterFixture::handWritten,
+     .values = englishSteel, .oldReport = OldReport::longer, .ending = Ending::normal, .initialTime = 1.25f},
+    {.name = "MissingFile", .system = System::SI, .insulated = true, .fixture = ParameterFixture::missing,
+     .values = siSteel, .oldReport = OldReport::none, .ending = Ending::missingFile, .exitReply = "echo listing",
+     .exitReplyShows = "listing\n"},
+    {.name = "MissingFileKeepsOldReport", .system = System::English, .insulated = true,
+     .fixture = ParameterFixture::missing, .values = englishSteel, .oldReport = OldReport::longer,
+     .ending = Ending::missingFile, .exitReply = "x  "},
+    {.name = "ElevenRecords", .system = System::SI, .insulated = true, .fixture = ParameterFixture::elevenRecords,
+     .values = siSteel, .oldReport = OldReport::longer, .ending = Ending::unreadableFile},
+    {.name = "InsulationTooThin", .system = System::SI, .insulated = true, .fixture = ParameterFixture::handWritten,
+     .values = withInsulationThickness(siSteel, 0.1f), .oldReport = OldReport::longer, .ending = Ending::tooThin},
+    {.name = "TooThinIgnoredWhenBare", .system = System::SI, .insulated = false,
+     .fixture = ParameterFixture::handWritten, .values = withInsulationThickness(siSteel, 0.1f),
+     .oldReport = OldReport::none, .ending = Ending::normal},
+    {.name = "InsulationTooThick", .system = System::SI, .insulated = true, .fixture = ParameterFixture::handWritten,
+     .values = withInsulationThickness(siSteel, 30.0f), .oldReport = OldReport::none, .ending = Ending::tooThick},
+    {.name = "EnglishInsulationTooThick", .system = System::English, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = withInsulationThickness(englishSteel, 1.0f),
+     .oldReport = OldReport::none, .ending = Ending::tooThick},
+    {.name = "BiotAboveOne", .system = System::English, .insulated = false, .fixture = ParameterFixture::handWritten,
+     .values = withWall(englishSteel, 2.0f, 2000.0f, 3.0f), .oldReport = OldReport::longer,
+     .ending = Ending::biotAboveOne},
+    {.name = "UnsatisfactoryBoundaryConditions", .system = System::SI, .insulated = false,
+     .fixture = ParameterFixture::handWritten, .values = withWall(siSteel, 3.0f, 3000.0f, 0.05f),
+     .oldReport = OldReport::longer, .ending = Ending::unsatisfactory},
+    {.name = "IncompleteTermination", .system = System::SI, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = withWall(siSteel, 1.0f, 3000.0f, 9.9f),
+     .oldReport = OldReport::none, .ending = Ending::incomplete},
+    {.name = "LetterAtUnitQuestion", .system = System::SI, .insulated = true, .fixture = ParameterFixture::handWritten,
+     .values = siSteel, .oldReport = OldReport::longer, .ending = Ending::unreadableAnswer, .badAnswerAt = 0,
+     .badAnswer = "x", .badAnswerError = lineio::errorNotAnInteger},
+    {.name = "CtrlZAtLinesQuestion", .system = System::English, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = englishSteel, .oldReport = OldReport::none,
+     .ending = Ending::unreadableAnswer, .badAnswerAt = 1, .badAnswer = "\x1a",
+     .badAnswerError = lineio::errorEndOfInput},
+    {.name = "LettersAtReview", .system = System::SI, .insulated = true, .fixture = ParameterFixture::handWritten,
+     .values = siSteel, .oldReport = OldReport::longer, .ending = Ending::unreadableAnswer, .badAnswerAt = 7,
+     .badAnswer = "abc", .badAnswerError = lineio::errorNotAReal},
+    {.name = "ReadOnlyParameterFile", .system = System::SI, .insulated = false, .fixture = ParameterFixture::readOnly,
+     .values = siSteel, .oldReport = OldReport::none, .ending = Ending::refusedRewrite},
+    {.name = "ReportFileIsADirectory", .system = System::SI, .insulated = true, .fixture = ParameterFixture::missing,
+     .values = siSteel, .oldReport = OldReport::directory, .ending = Ending::reportNotOpened},
+};
+
+constexpr std::string_view closingRule = " ----------------------------------------------------------";
+constexpr std::string_view sectionRule = " ----------------------------------------------";
+constexpr std::string_view oldReportText = "old report that is longer than any table of this run\r\n";
+
+struct UnitTexts {
+  std::string_view density, specificHeat, conductivity, length, temperature, heatTransfer, degrees;
+};
+constexpr UnitTexts siUnits{" g/cu.cm.", " J/g-K", " W/m-K", " mm.", " C.", " W/sq.m-K", "C"};
+constexpr UnitTexts englishUnits{" lb/cu.in.", " BTU/lb-F", " BTU/hr-ft-F", " in.", " F.", " BTU/hr-sq.ft-F", "F"};
+
+std::string parameterFileName(System system) { return system == System::SI ? "KILVA_SI.DAT" : "KILVA_EN.DAT"; }
+
+/// The file as the program writes it: a blank and the value in F14.5, CR LF, per record.
+std::string programRecords(const std::array<float, 12>& values, std::size_t count = 12) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes += " " + fixed(values[i], 14, 5) + "\r\n";
+  return bytes;
+}
+
+/// A file as an engineer might type it: the shortest text of each value, LF only, and a remark after.
+std::string handWrittenRecords(const std::array<float, 12>& values) {
+  std::string bytes;
+  for (const float value : values) {
+    char text[32];
+    bytes += std::string(text, std::to_chars(text, text + sizeof text, value).ptr) + "\n";
+  }
+  return bytes + "values of the last test run\n";
+}
+
+/// Everything the run is typed and must give back.
+struct Expectation {
+  std::string input;
+  std::string output;
+  std::string error;
+  int exitStatus = 0;
+  Ending ending = Ending::normal;
+  std::optional<std::string> parameterFile;  // nullopt: no such file
+  std::optional<std::string> reportFile;     // nullopt: no such file (or, for the directory case, a directory)
+};
+
+/// Plays one run through, step by step, writing down what the engineer types and what the run shows.
+class Scenario {
+ public:
+  Scenario(const Case& c, bool terminal, std::optional<std::string> parameterFile, std::optional<std::string> report)
+      : c_(c), screen_(terminal), units_(c.system == System::SI ? siUnits : englishUnits) {
+    e_.parameterFile = std::move(parameterFile);
+    e_.reportFile = std::move(report);
+  }
+
+  Expectation play() {
+    runUntilEnding();
+    e_.output = screen_.bytes;
+    return e_;
+  }
+
+ private:
+  void runUntilEnding() {
+    showBanner();
+    screen_.prompt("  Hit ENTER for S.I.units,\"1\" for English units");
+    screen_.record(" ");
+    if (!answer(c_.system == System::SI ? "" : "1")) return;
+    screen_.fileOther();  // the parameter file's open
+    screen_.fileOther();  // the report file's open
+    if (c_.oldReport == OldReport::directory) return fatal(6414, "OPEN", "KILVA.OUT", Ending::reportNotOpened);
+    if (!e_.reportFile) e_.reportFile = "";
+    if (c_.fixture == ParameterFixture::missing) {
+      screen_.record("  Missing input file.");
+      return exitAfterPause(Ending::missingFile);
+    }
+    screen_.fileOther();  // the records read
+    if (c_.fixture == ParameterFixture::elevenRecords) {
+      screen_.record("  Error -- Input file contains missing or invalid data");
+      return finish(Ending::unreadableFile);
+    }
+    screen_.prompt("  Enter number of output lines [12]: ");
+    const int lines = c_.outputLines > 0 ? c_.outputLines : 12;
+    if (!answer(c_.outputLines > 0 ? std::to_string(c_.outputLines) : "")) return;
+    screen_.record(" ");
+    screen_.prompt("  Hit ENTER if insulated, \"1\" for non-insulated");
+    screen_.record(" ");
+    if (!answer(c_.insulated ? "" : "1")) return;
+    if (!review()) return;
+
+    screen_.record(" ");
+    screen_.fileOther();  // the rewind
+    screen_.fileWrite();
+    if (c_.fixture == ParameterFixture::readOnly)
+      return fatal(lineio::errorWriteRefused, "WRITE", parameterFileName(c_.system), Ending::refusedRewrite);
+    e_.parameterFile = programRecords(c_.values.inFileOrder());
+    layOutAndStep(lines);
+  }
+
+  void showBanner() {
+    for (int i = 0; i < 2; ++i) screen_.record(" ");
+    screen_.record(at(20, bannerTitle));
+    screen_.record(at(31, bannerAuthor));
+    screen_.record(at(34, "Version 1.0"));
+    screen_.record(at(34, "***********"));
+    for (int i = 0; i < 3; ++i) screen_.record(" ");
+    for (const char* line : {"This program computes the time and geometry dependant",
+                             "temperature in a motor casing wall, given at 10 locations ",
+                             "through the thickness, where T0 is the temperature at the",
+                             "inside surface, through to temperature T10 at the outer",
+                             "casing surface. The casing inside surface may be considered",
+                             "to be either insulated or non-insulated."})
+      screen_.record(at(9, line));
+    screen_.record(at(9, "-------------"));
+    screen_.record(" ");
+  }
+
+  /// The value lines in their order; the initial time is the only value these runs replace.
+  bool review() {
+    const Values& v = c_.values;
+    const auto label = [](std::string_view unit, std::size_t width) { return leftText(unit, width); };
+    if (!item(" Time duration = " + fixed(v.timeDuration, 7, 3) + " sec.  ok ?")) return false;
+    if (!item(" Initial time = " + fixed(0.0f, 7, 3) + " sec.  ok ?", c_.initialTime)) return false;
+    heading(3, " INPUT CASING WALL MATERIAL DATA:");
+    const auto material = [&](float density, float specificHeat, float conductivity, float thickness) {
+      return item(" Mass density = " + fixed(density, 7, 3) + label(units_.density, 14) + " ok ?", 0, false) &&
+             item(" Specific heat = " + fixed(specificHeat, 6, 3) + label(units_.specificHeat, 14) + " ok ?") &&
+             item(" Thermal conductivity = " + fixed(conductivity, 7, 3) + label(units_.conductivity, 14) + " ok ?") &&
+             item(" Material thickness = " + fixed(thickness, 6, 3) + label(units_.length, 14) + " ok ?");
+    };
+    if (!material(v.wallDensity, v.wallSpecificHeat, v.wallConductivity, v.wallThickness)) return false;
+    screen_.record(" ");
+    if (c_.insulated) {
+      heading(1, " INPUT INSULATION MATERIAL DATA:");
+      if (!material(v.insulationDensity, v.insulationSpecificHeat, v.insulationConductivity, v.insulationThickness))
+        return false;
+    }
+    heading(2, " INPUT THERMAL DATA:");
+    return item(" Wall initial temperature = " + fixed(v.wallInitialTemperature, 6, 1) +
+                    label(units_.temperature, 4) + " ok ?", 0, false) &&
+           item(" Combustion gas temperature = " + fixed(v.gasTemperature, 6, 0) + label(units_.temperature, 4) +
+                " ok ?") &&
+           item(" Convective heat transfer coefficient = " + fixed(v.heatTransferCoefficient, 6, 1) +
+                label(units_.heatTransfer, 15) + " ok ?");
+  }
+
+  void heading(int emptyLines, std::string_view caption) {
+    for (int i = 0; i < emptyLines; ++i) screen_.record(" ");
+    screen_.record(sectionRule);
+    screen_.record(" " + std::string(caption));
+    screen_.record(" ");
+  }
+
+  /// One review item: its empty line (unless a heading gave it one), value line, prompt and answer.
+  bool item(const std::string& valueLine, float typed = 0.0f, bool ownEmptyLine = true) {
+    if (ownEmptyLine) screen_.record(" ");
+    screen_.record(" " + valueLine);
+    screen_.prompt("  Hit ENTER if ok, or new value: ");
+    char text[32] = "";
+    if (typed > 0.0f) *std::to_chars(text, text + sizeof text - 1, typed).ptr = '\0';
+    return answer(text);
+  }
+
+  void layOutAndStep(int lines) {
+    const Analysis a = analyse(c_.system, c_.insulated, c_.values);
+    if (c_.insulated && a.outcome == Outcome::tooThin) {
+      for (const char* r : {" ", " ", "  *** Failed -- Increase insulation thickness ***"}) screen_.record(r);
+      return stop(Ending::tooThin);
+    }
+    if (c_.insulated && a.outcome == Outcome::tooThick) {
+      screen_.record(" ");
+      screen_.record(" ");
+      screen_.record("  *** Insulation thickness must be less than " + fixed(a.limitShown, 5, 2) +
+                     std::string(units_.length) + " ***");
+      return exitAfterPause(Ending::tooThick);
+    }
+    screen_.record(" ");
+    if (c_.insulated) {
+      screen_.record(sectionRule);
+      screen_.record("  Idealized insulation thickness=" + fixed(a.idealizedShown, 6, 2) + leftText(units_.length, 14));
+      screen_.pauseText(" Hit ENTER to continue...");
+      e_.input += "\n";
+    }
+    screen_.record(" ");
+    screen_.record("  Processing...");
+    if (a.outcome == Outcome::biotAboveOne) {
+      screen_.record(" ");
+      screen_.record(at(9, "**Error** Reduce the value of material thickness"));
+      return exitAfterPause(Ending::biotAboveOne);
+    }
+    if (a.outcome == Outcome::unsatisfactory) {
+      screen_.record(at(10, "** Unsatisfactory boundary conditions **"));
+      screen_.record(at(10, "Specify longer time duration or reduced casing thickness"));
+      return stop(Ending::unsatisfactory);
+    }
+    if (a.outcome == Outcome::incomplete) {
+      screen_.record(at(10, "** Incomplete termination **"));
+      screen_.record(at(10, "Specify shorter time duration or greater casing thickness"));
+      screen_.record(at(10, "See KILVARNO.TXT file: \"Longer Duration Analysis\""));
+      return stop(Ending::incomplete);
+    }
+    report(a, lines);
+  }
+
+  void report(const Analysis& a, int lines) {
+    const std::size_t lastRow = a.history.size();
+    screen_.record(at(20, "-- Normal Termination --"));
+    screen_.record(at(20, "Number of iterations performed = " + integer(static_cast<std::int64_t>(lastRow), 5)));
+    std::string file;
+    const auto tableRecord = [&](const std::string& record) {
+      screen_.record(record);
+      screen_.fileWrite();
+      file += record + "\r\n";
+    };
+    // Each label ends just before its value's decimal point: T0 in column 10, ..., T9 in 64, T10 from 68 on.
+    std::string header = "  TIME";
+    for (int node = 0; node <= 10; ++node) {
+      const int column = node < 10 ? 10 + 6 * node : 69;
+      header = leftText(header, static_cast<std::size_t>(column - 1)) + "T" + std::to_string(node);
+    }
+    tableRecord(header);
+    for (int line = 0; line < lines; ++line) {
+      const Row& row = a.history[shownRow(line, lines, lastRow) - 1];
+      std::string record = " " + fixed(stored(Real(c_.initialTime) + row.time), 5, 3);
+      for (const float t : row.t) record += " " + fixed(t, 5, 0);
+      tableRecord(record);
+    }
+    screen_.record("  Units are seconds & degrees " + std::string(units_.degrees) + ".");
+    screen_.record("  Output written to KILVA.OUT");
+    e_.reportFile = file;
+    screen_.fileOther();  // the report file's close
+    screen_.fileOther();  // the parameter file's close
+    stop(Ending::normal);
+  }
+
+  /// Reads one answer; false when it is the one answered badly, which ends the run.
+  bool answer(std::string_view typed) {
+    const bool bad = question_++ == c_.badAnswerAt;
+    e_.input += std::string(bad ? c_.badAnswer : typed) + "\n";
+    screen_.readStart();
+    if (bad) {
+      fatal(c_.badAnswerError, "READ", "CON", Ending::unreadableAnswer);
+      return false;
+    }
+    screen_.readEnd();
+    return true;
+  }
+
+  void exitAfterPause(Ending ending) {
+    screen_.pauseText(" Hit ENTER to exit program.");
+    e_.input += std::string(c_.exitReply) + "\n";
+    screen_.commandOutput(c_.exitReplyShows);
+    finish(ending);
+  }
+  void stop(Ending ending) {
+    screen_.pauseText(closingRule);
+    finish(ending);
+  }
+  void fatal(lineio::IoStatus number, std::string_view operation, std::string_view name, Ending ending) {
+    e_.error = testing_support::expectedReport(number, operation, name);
+    e_.exitStatus = 1;
+    finish(ending);
+  }
+  void finish(Ending ending) {
+    screen_.end();
+    e_.ending = ending;
+  }
+
+  const Case& c_;
+  ScreenModel screen_;
+  UnitTexts units_;
+  Expectation e_;
+  int question_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+/// A scratch folder for one run, removed afterwards; the program runs in its "run" subfolder.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/kilva-e2e-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(runFolder());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::permissions(runFolder(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  fs::path root() const { return root_; }
+  fs::path runFolder() const { return root_ / "run"; }
+
+ private:
+  fs::path root_;
+};
+
+constexpr uid_t unprivilegedUser = 65534;
+
+/// Names a case in test listings and failures.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class WholeRun : public ::testing::TestWithParam<std::tuple<Case, ConsoleKind>> {};
+
+TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
+  const auto& [c, kind] = GetParam();
+  const bool asUnprivileged = c.fixture == ParameterFixture::readOnly;
+  if (asUnprivileged && geteuid() != 0) GTEST_SKIP() << "a refused write needs root to run the check as nobody";
+
+  ScratchFolder scratch;
+  const fs::path folder = scratch.runFolder();
+  const fs::path parameterPath = folder / parameterFileName(c.system);
+  const fs::path reportPath = folder / "KILVA.OUT";
+  const auto values = c.values.inFileOrder();
+
+  std::optional<std::string> parameterBefore;
+  switch (c.fixture) {
+    case ParameterFixture::exampleFile:
+      parameterBefore = testing_support::fileBytes((fs::path(KILVA_EXAMPLES) / parameterFileName(c.system)).string());
+      // The shipped file is in the program's own layout, so accepting every default rewrites it unchanged.
+      ASSERT_EQ(*parameterBefore, programRecords(values));
+      break;
+    case ParameterFixture::handWritten:
+    case ParameterFixture::readOnly: parameterBefore = handWrittenRecords(values); break;
+    case ParameterFixture::elevenRecords: parameterBefore = programRecords(values, 11); break;
+    case ParameterFixture::missing: break;
+  }
+  if (parameterBefore) testing_support::writeFileBytes(parameterPath.string(), *parameterBefore);
+  std::optional<std::string> reportBefore;
+  if (c.oldReport == OldReport::longer) {
+    std::string old;
+    for (int i = 0; i < 40; ++i) old += oldReportText;
+    reportBefore = old;
+    testing_support::writeFileBytes(reportPath.string(), old);
+  } else if (c.oldReport == OldReport::directory) {
+    fs::create_directory(reportPath);
+  }
+
+  testing_support::RunOptions options;
+  options.console = kind;
+  std::string binary = KILVA_BINARY;
+  if (asUnprivileged) {
+    binary = (scratch.root() / "kilva").string();
+    fs::copy_file(KILVA_BINARY, binary);
+    fs::permissions(parameterPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(chown(folder.c_str(), unprivilegedUser, unprivilegedUser), 0);
+    ASSERT_EQ(chown(parameterPath.c_str(), unprivilegedUser, unprivilegedUser), 0);
+    options.asUser = unprivilegedUser;
+  }
+
+  const Expectation expected = Scenario(c, kind == ConsoleKind::terminal, parameterBefore, reportBefore).play();
+  ASSERT_EQ(expected.ending, c.ending) << "the fixture does not lead to the ending the case names";
+
+  const testing_support::ProgramRun run = testing_support::runProgram(binary, folder.string(), expected.input, options);
+  ASSERT_FALSE(run.timedOut) << "output so far:\n" << run.output;
+  EXPECT_EQ(run.output, expected.output);
+  EXPECT_EQ(run.error, expected.error);
+  EXPECT_EQ(run.exitStatus, expected.exitStatus);
+
+  if (expected.parameterFile) {
+    EXPECT_EQ(testing_support::fileBytes(parameterPath.string()), *expected.parameterFile);
+  } else {
+    EXPECT_FALSE(fs::exists(parameterPath)) << "a parameter file was created";
+  }
+  if (c.oldReport == OldReport::directory) {
+    EXPECT_TRUE(fs::is_directory(reportPath));
+  } else if (expected.reportFile) {
+    ASSERT_TRUE(fs::is_regular_file(reportPath));
+    EXPECT_EQ(testing_support::fileBytes(reportPath.string()), *expected.reportFile);
+  } else {
+    EXPECT_FALSE(fs::exists(reportPath)) << "KILVA.OUT was created";
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<WholeRun::ParamType>& info) {
+  const auto& [c, kind] = info.param;
+  return std::string(c.name) + (kind == ConsoleKind::terminal ? "UnderTerminal" : "OverPipes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeRun,
+                         ::testing::Combine(::testing::ValuesIn(cases),
+                                            ::testing::Values(ConsoleKind::pipes, ConsoleKind::terminal)),
+                         caseName);
+
+/// The shipped examples: plausible values that end normally both insulated and not.
+TEST(Examples, DefaultsGiveANormalTerminationWithEveryValueInItsField) {
+  for (const auto& [system, values] : {std::pair{System::SI, siSteel}, std::pair{System::English, englishSteel}}) {
+    for (const bool insulated : {true, false}) {
+      const Analysis a = analyse(system, insulated, values);
+      const std::string which = (system == System::SI ? "SI" : "English") + std::string(insulated ? " insulated" : "");
+      EXPECT_EQ(a.outcome, Outcome::normal) << which;
+      EXPECT_TRUE(a.stepsForDuration > 10 && a.history.size() < 9990) << which;
+      EXPECT_LE(a.biotNumber, 1.0f) << which;
+      if (insulated) {
+        EXPECT_TRUE(a.insulationNodes >= 3 && a.insulationNodes <= 500) << which;
+      }
+      EXPECT_LT(values.timeDuration, 10.0f) << which;  // so every printed time fits F5.3
+    }
+  }
+}
+
+}  // namespace
