@@ -151,8 +151,25 @@ IoStatus writeBytes(int fd, std::string_view bytes, off_t offset, bool positione
   return statusOk;
 }
 
+/// The room reserved past a file's end reads as zero bytes until the records are written over it, so a run
+/// stopped in between must not leave them joined to an old last record that has no line feed: that record
+/// gets its line feed first, at the end of the data (over the first Ctrl-Z of any padding).
+IoStatus endLastRecordBeforeGrowing(int fd, off_t writeEnd) {
+  const off_t length = fileLength(fd);
+  if (length < 0 || writeEnd <= length) return statusOk;
+  off_t dataEnd = length;
+  char last = endOfDataMark;
+  while (dataEnd > 0 && last == endOfDataMark) {
+    if (preadRetrying(fd, &last, 1, dataEnd - 1) != 1) return statusOk;
+    if (last == endOfDataMark) --dataEnd;
+  }
+  if (dataEnd == 0 || last == lineFeed) return statusOk;
+  return writeBytes(fd, std::string_view(&lineFeed, 1), dataEnd, true);
+}
+
 /// Reserves the room for the records before any old byte is overwritten, so a full disk leaves the old content.
 IoStatus reserveRoom(int fd, off_t offset, off_t length) {
+  if (const IoStatus ended = endLastRecordBeforeGrowing(fd, offset + length); ended != statusOk) return ended;
   const off_t lengthBefore = fileLength(fd);
   int result = 0;
   do {
