@@ -76,8 +76,7 @@ constexpr std::array<ReviewItem, 3> thermalItems{{
 }};
 
 void writeEmptyRecords(lineio::Console& console, int count) {
-  static const lineio::LineLayout emptyRecord("(' ')");
-  for (int i = 0; i < count; ++i) lineio::writeLayout(console, emptyRecord);
+  for (int i = 0; i < count; ++i) lineio::writeEmptyRecord(console);
 }
 
 /// A prompt leaves the line open, so the answer is typed right after it.
@@ -88,8 +87,7 @@ void writePrompt(lineio::Console& console, std::string_view text) {
 
 /// The section rule and the caption layout that open a group of reviewed values.
 void writeSectionHeading(lineio::Console& console, std::string_view captionLayout) {
-  static const lineio::LineLayout sectionRule("(' ',T2,'----------------------------------------------')");
-  lineio::writeLayout(console, sectionRule);
+  writeSectionRule(console);
   lineio::writeLayout(console, lineio::LineLayout(captionLayout));
 }
 
@@ -115,6 +113,11 @@ void reviewItems(lineio::Console& console, std::span<const ReviewItem> items, Ru
 }
 
 }  // namespace
+
+void writeSectionRule(lineio::Console& console) {
+  static const lineio::LineLayout sectionRule("(' ',T2,'----------------------------------------------')");
+  lineio::writeLayout(console, sectionRule);
+}
 
 void showBanner(lineio::Console& console) {
   for (std::string_view notation : bannerRecords) lineio::writeLayout(console, lineio::LineLayout(notation));

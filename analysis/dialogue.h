@@ -6,6 +6,8 @@
 
 namespace analysis {
 
+/// The rule of 46 dashes from the first shown column that opens a section of values.
+void writeSectionRule(lineio::Console& console);
 /// The 17 records of the banner and the description.
 void showBanner(lineio::Console& console);
 /// Asks for the unit system and sets it.

@@ -62,8 +62,7 @@ bool readParameterFile(lineio::Console& console, ParameterFile& parameterFile, R
 }
 
 void writeParameterFile(lineio::Console& console, ParameterFile& parameterFile, const RunParameters& parameters) {
-  static const lineio::LineLayout emptyRecord("(' ')");
-  lineio::writeLayout(console, emptyRecord);
+  lineio::writeEmptyRecord(console);
   lineio::rewindFile(parameterFile.file);
   for (float RunParameters::*member : storedValues) writeValueRecord(parameterFile.file, parameters.*member);
 }

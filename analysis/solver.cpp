@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/dialogue.h"
 #include "lineio/line_layout.h"
 #include "lineio/pause.h"
 
@@ -168,9 +169,8 @@ LayoutDecision decided(const NodeLayout& layout, LayoutOutcome outcome, std::str
 
 /// Writes an empty record and the error line, and ends the way a Biot number above 1.0 does.
 RunEnding refuseRun(lineio::Console& console, std::string_view errorText) {
-  static const lineio::LineLayout emptyRecord("(' ')");
   static const lineio::LineLayout errorRecord("(' ',T9,'**Error** ',A)");
-  lineio::writeLayout(console, emptyRecord);
+  lineio::writeEmptyRecord(console);
   lineio::writeLayout(console, errorRecord, {errorText});
   return RunEnding::exitAfterPause;
 }
@@ -193,11 +193,10 @@ RunEnding reportInsulationTooThick(lineio::Console& console, const NodeLayout& l
 /// The modelled insulation thickness in the user's length unit, then the pause before processing.
 void showIdealizedThickness(lineio::Console& console, const RunParameters& p, const NodeLayout& layout,
                             const UnitLabels& labels) {
-  static const lineio::LineLayout rule("(' ',T2,'----------------------------------------------')");
   static const lineio::LineLayout thickness("(' ',T3,'Idealized insulation thickness=',F6.2,A14)");
   float shown = layout.idealizedInsulationThickness;
   if (p.unitSystem == UnitSystem::SI) shown = static_cast<float>(static_cast<Extended>(shown) * siScale);
-  lineio::writeLayout(console, rule);
+  writeSectionRule(console);  // the review's own section rule
   lineio::writeLayout(console, thickness, {shown, labels.lengthUnitLabel});
   lineio::pauseRun(console, " Hit ENTER to continue...");
 }
@@ -350,7 +349,6 @@ LayoutDecision decideNodeLayout(const RunParameters& p) {
 
 std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const RunParameters& parameters,
                                                 const UnitLabels& labels) {
-  static const lineio::LineLayout emptyRecord("(' ')");
   static const lineio::LineLayout processing("(' ',T3,'Processing...')");
   const LayoutDecision decision = decideNodeLayout(parameters);
   switch (decision.outcome) {
@@ -364,9 +362,9 @@ std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const 
     case LayoutOutcome::refusedAfterProcessing:
       break;
   }
-  lineio::writeLayout(console, emptyRecord);
+  lineio::writeEmptyRecord(console);
   if (hasInsulation(parameters)) showIdealizedThickness(console, parameters, decision.layout, labels);
-  lineio::writeLayout(console, emptyRecord);
+  lineio::writeEmptyRecord(console);
   lineio::writeLayout(console, processing);
   if (decision.outcome == LayoutOutcome::refusedAfterProcessing) return refuseRun(console, decision.errorText);
   return decision.layout;

@@ -142,6 +142,11 @@ void writeLayout(Console& console, const LineLayout& layout, std::initializer_li
   }
 }
 
+void writeEmptyRecord(Console& console) {
+  static const LineLayout emptyRecord("(' ')");
+  writeLayout(console, emptyRecord);
+}
+
 void writeListText(Console& console, std::string_view text) {
   console.lastOperation = LastOperation::write;
   std::string record = " ";

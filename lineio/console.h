@@ -79,6 +79,8 @@ Console& standardConsole();
 
 /// Writes the layout's records to the console.
 void writeLayout(Console& console, const LineLayout& layout, std::initializer_list<LayoutItem> items = {});
+/// Writes the empty record (' '), which shows as an empty line or adds one blank to an open prompt line.
+void writeEmptyRecord(Console& console);
 /// Writes one console record of a blank and the text, so the screen shows the text whole.
 void writeListText(Console& console, std::string_view text);
 /// Reads one answer line; any failure ends the run through the fatal error report naming CON.

@@ -718,8 +718,7 @@ TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
   options.console = kind;
   std::string binary = KILVA_BINARY;
   if (asUnprivileged) {
-    binary = (scratch.root() / "kilva").string();
-    fs::copy_file(KILVA_BINARY, binary);
+    binary = testing_support::reachableProgram().path();
     fs::permissions(parameterPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ASSERT_EQ(chown(folder.c_str(), unprivilegedUser, unprivilegedUser), 0);
     ASSERT_EQ(chown(parameterPath.c_str(), unprivilegedUser, unprivilegedUser), 0);

@@ -90,45 +90,10 @@ class RunFolder {
   fs::path path_;
 };
 
-/// A copy of the program in a folder of its own under /tmp, which an unprivileged user can reach
-/// wherever the build tree lies; removed when the test ends.
-class ReachableProgram {
- public:
-  ReachableProgram() {
-    char pattern[] = "/tmp/kilva-program-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    std::error_code error;
-    fs::copy_file(KILVA_BINARY, folder_ / "kilva", error);
-    if (error) return;
-    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec, error);
-    path_ = (folder_ / "kilva").string();
-  }
-  ~ReachableProgram() {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-  ReachableProgram(const ReachableProgram&) = delete;
-  ReachableProgram& operator=(const ReachableProgram&) = delete;
-
-  /// The copy's path, or the build tree's program when no copy could be made.
-  const std::string& path() const { return path_; }
-
- private:
-  fs::path folder_;
-  std::string path_ = KILVA_BINARY;
-};
-
-const ReachableProgram& reachableProgram() {
-  static const ReachableProgram program;
-  return program;
-}
-
 /// Runs the program in the folder with the typed input; another user runs the reachable copy.
 ProgramRun runIn(const RunFolder& folder, std::string_view input, RunOptions options = {}) {
   options.timeout = std::chrono::milliseconds(20000);
-  const std::string& binary = options.asUser ? reachableProgram().path() : std::string(KILVA_BINARY);
+  const std::string& binary = options.asUser ? testing_support::reachableProgram().path() : std::string(KILVA_BINARY);
   return testing_support::runProgram(binary, folder.path().string(), input, options);
 }
 
@@ -225,7 +190,7 @@ std::optional<std::string> handOverToUnprivilegedUser(const RunFolder& folder) {
     if (lchown(entry.path().c_str(), unprivilegedUser, unprivilegedUser) != 0) return "chown refused";
   }
   if (chown(folder.path().c_str(), unprivilegedUser, unprivilegedUser) != 0) return "chown refused";
-  const std::string& program = reachableProgram().path();  // copied while still root
+  const std::string& program = testing_support::reachableProgram().path();  // copied while still root
   const pid_t child = fork();
   if (child == 0) {
     const bool ok = setresgid(unprivilegedUser, unprivilegedUser, unprivilegedUser) == 0 &&

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,44 @@ struct RunOptions {
   std::optional<uid_t> asUser;  // run under this user and group id (the caller must be root)
   std::chrono::milliseconds timeout{30000};
 };
+
+/// A copy of the program in a folder of its own under /tmp, which an unprivileged user can reach
+/// wherever the build tree lies; removed when the test ends.
+class ReachableProgram {
+ public:
+  ReachableProgram() {
+    char pattern[] = "/tmp/kilva-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    std::error_code error;
+    std::filesystem::copy_file(KILVA_BINARY, folder_ / "kilva", error);
+    if (error) return;
+    using std::filesystem::perms;
+    std::filesystem::permissions(
+        folder_, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
+        error);
+    path_ = (folder_ / "kilva").string();
+  }
+  ~ReachableProgram() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  ReachableProgram(const ReachableProgram&) = delete;
+  ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+  /// The copy's path, or the build tree's program when no copy could be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string path_ = KILVA_BINARY;
+};
+
+/// The one copy for the test process; make it while still root, before a child drops to another user.
+inline const ReachableProgram& reachableProgram() {
+  static const ReachableProgram program;
+  return program;
+}
 
 namespace runner_detail {
 
