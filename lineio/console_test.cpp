@@ -144,7 +144,8 @@ TEST(ConsoleState, SequencesWriteTheLineEndsOfTheirConsole) {
     for (const bool terminal : {true, false}) {
       ScratchDirectory scratch;
       TestConsole test(input, terminal);
-      EXPECT_EQ(exitStatusOf([&] { steps(test.console()); }), 0) << name;
+      // Structured bindings are captured by name: clang before 16 refuses them in a default capture.
+      EXPECT_EQ(exitStatusOf([&, &steps = steps] { steps(test.console()); }), 0) << name;
       EXPECT_EQ(test.output(), terminal ? terminalOutput : redirectedOutput)
           << name << (terminal ? " (terminal)" : " (redirected)");
       EXPECT_EQ(test.error(), "") << name;
@@ -181,7 +182,7 @@ TEST(ConsoleRead, UnreadableAnswersAndTheEndOfInputEndTheRunWithTheReport) {
     for (const bool terminal : {true, false}) {
       TestConsole test(input, terminal);
       Console& console = test.console();
-      const int status = exitStatusOf([&] {
+      const int status = exitStatusOf([&, realField = realField] {
         prompt(console, " Q:");
         if (realField) readLayout(console, layoutF14_0);
         else readLayout(console, layoutI4);

@@ -115,14 +115,14 @@ std::string editExponentForm(float value, int significantDigits) {
   const int exponent = number.exponent - 1;
   char exponentText[8];
   const auto written = std::to_chars(exponentText, exponentText + sizeof exponentText, exponent < 0 ? -exponent : exponent);
-  std::string magnitude(exponentText, written.ptr);
-  if (magnitude.size() < 2) magnitude.insert(0, "0");
   std::string text = value < 0.0f ? "-" : "";
   text += number.digits[0];
   text += '.';
   text += number.digits.substr(1);
   text += exponent < 0 ? "E-" : "E+";
-  return text + magnitude;
+  if (written.ptr - exponentText < 2) text += '0';  // the exponent has at least two digits
+  text.append(exponentText, written.ptr);
+  return text;
 }
 
 std::string editInteger(std::int32_t value, int width) {

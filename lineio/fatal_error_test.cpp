@@ -34,7 +34,11 @@ TEST(FatalError, TheReportNamesTheOperationAndTheFile) {
   };
   for (const auto& [number, operation, name, firstLines] : reports) {
     TestConsole test;
-    EXPECT_EQ(exitStatusOf([&] { reportFatalError(test.console(), number, operation, name); }), 1);
+    // Structured bindings are captured by name: clang before 16 refuses them in a default capture.
+    EXPECT_EQ(exitStatusOf([&, number = number, operation = operation, name = name] {
+                reportFatalError(test.console(), number, operation, name);
+              }),
+              1);
     EXPECT_EQ(test.error(), std::string(firstLines) + "- " + std::string(errorExplanation(number)) + "\r\n");
   }
 }
