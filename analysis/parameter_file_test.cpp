@@ -280,12 +280,15 @@ TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRea
 }
 
 TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the check as an unprivileged user";
+  // Root writes through any mode: the check is made by a user whom the mode binds.
+  const bool asRoot = geteuid() == 0;
   constexpr uid_t nobody = 65534;
   const std::string content = records(canonicalFields);
   writeFileBytes("KILVA_SI.DAT", content);
-  ASSERT_EQ(chown(scratch_.path().c_str(), nobody, nobody), 0);
-  ASSERT_EQ(chown("KILVA_SI.DAT", nobody, nobody), 0);
+  if (asRoot) {
+    ASSERT_EQ(chown(scratch_.path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown("KILVA_SI.DAT", nobody, nobody), 0);
+  }
   ASSERT_EQ(chmod("KILVA_SI.DAT", 0444), 0);
 
   const pid_t child = fork();
@@ -293,7 +296,7 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
   if (child == 0) {
     // Exit codes name the first check that failed.
     int code = 0;
-    if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0) _exit(10);
+    if (asRoot && (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)) _exit(10);
     {
       TestConsole test;
       ParameterFile parameterFile;

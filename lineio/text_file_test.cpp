@@ -1,7 +1,6 @@
 #include "lineio/text_file.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -188,7 +187,8 @@ TEST_F(TextFileTest, AFullDeviceFailsAtTheWriteOutThatReachesIt) {
   for (const auto& [records, finish, operation] : cases) {
     TestConsole run;
     TextFile file;
-    const int status = exitStatusOf([&] {
+    // Structured bindings are captured by name: clang before 16 refuses them in a default capture.
+    const int status = exitStatusOf([&, records = records, &finish = finish] {
       openOrCreateFile(run.console(), "KILVA.OUT", file);
       for (int i = 0; i < records; ++i) writeText(file, record);
       finish(file);
@@ -199,9 +199,10 @@ TEST_F(TextFileTest, AFullDeviceFailsAtTheWriteOutThatReachesIt) {
   }
 }
 
-/// Runs the steps in a child process as an unprivileged user in a folder that user owns;
-/// returns what the child found wrong, empty when all was as expected.
+/// Runs the steps as a user whom a file's mode binds, in a folder that user owns: a non-root user as itself,
+/// root in a child process as an unprivileged user; returns what was found wrong, empty when all was as expected.
 std::string runAsUnprivilegedUser(const std::filesystem::path& folder, const std::function<std::string()>& steps) {
+  if (geteuid() != 0) return steps();
   constexpr uid_t nobody = 65534;
   if (chown(folder.c_str(), nobody, nobody) != 0) return "chown failed";
   int pipeFds[2];
@@ -231,7 +232,6 @@ std::string runAsUnprivilegedUser(const std::filesystem::path& folder, const std
 }
 
 TEST_F(TextFileTest, AReadOnlyFileIsReadAndItsFirstWriteIsRefusedLeavingItUnchanged) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the check as an unprivileged user";
   const std::string content = numberedRecords(1, 3);
   writeFileBytes("KILVA_SI.DAT", content);
   writeFileBytes("KILVA_EN.DAT", content);
@@ -276,7 +276,7 @@ TEST_F(TextFileTest, AFullDiskLeavesTheOldRecordsWhereTheCutNeedsMoreRoom) {
   const pid_t child = fork();
   if (child == 0) {
     std::string found;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (!testing_support::enterPrivateMountNamespace() ||
         mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=64k") != 0 || chdir(scratch.path().c_str()) != 0) {
       found = "skip";
     } else {

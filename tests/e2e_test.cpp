@@ -682,8 +682,7 @@ class WholeRun : public ::testing::TestWithParam<std::tuple<Case, ConsoleKind>> 
 
 TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
   const auto& [c, kind] = GetParam();
-  const bool asUnprivileged = c.fixture == ParameterFixture::readOnly;
-  if (asUnprivileged && geteuid() != 0) GTEST_SKIP() << "a refused write needs root to run the check as nobody";
+  const bool readOnlyFile = c.fixture == ParameterFixture::readOnly;
 
   ScratchFolder scratch;
   const fs::path folder = scratch.runFolder();
@@ -717,9 +716,12 @@ TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
   testing_support::RunOptions options;
   options.console = kind;
   std::string binary = KILVA_BINARY;
-  if (asUnprivileged) {
-    binary = testing_support::reachableProgram().path();
+  if (readOnlyFile) {
     fs::permissions(parameterPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  if (readOnlyFile && geteuid() == 0) {
+    // Root writes through any mode: the run is made by a user whom the mode binds.
+    binary = testing_support::reachableProgram().path();
     ASSERT_EQ(chown(folder.c_str(), unprivilegedUser, unprivilegedUser), 0);
     ASSERT_EQ(chown(parameterPath.c_str(), unprivilegedUser, unprivilegedUser), 0);
     options.asUser = unprivilegedUser;

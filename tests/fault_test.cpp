@@ -183,9 +183,9 @@ std::string withRecords(std::string file, const std::vector<std::pair<ReviewItem
 // ---------------------------------------------------------------------------------------------
 // Running as an unprivileged user and on a full filesystem.
 
-/// Whether the unprivileged user can run the program in the folder (the folder is handed to that user).
+/// Hands the folder to the unprivileged user (the caller is root); the reason when that user cannot run
+/// the program there.
 std::optional<std::string> handOverToUnprivilegedUser(const RunFolder& folder) {
-  if (geteuid() != 0) return "not root, so no other user can be taken on";
   for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
     if (lchown(entry.path().c_str(), unprivilegedUser, unprivilegedUser) != 0) return "chown refused";
   }
@@ -232,6 +232,11 @@ class SmallFilesystem {
     fs::create_directory(mountPoint_);
     if (geteuid() != 0) {
       refusal_ = "not root, so nothing can be mounted";
+      return;
+    }
+    // Mounted in this test process's own namespace, so no mount outlives it.
+    if (!testing_support::enterPrivateMountNamespace()) {
+      refusal_ = "no private mount namespace here";
       return;
     }
     if (kind == Kind::tmpfs) {
@@ -351,14 +356,16 @@ TEST(RefusedFiles, EndTheRunWithTheReportAndLoseNoSavedValue) {
       {"read-only parameter file", changedDuration, readOnly(siFile),
        expectedReport(lineio::errorWriteRefused, "WRITE", siFile), true, false, true},
   };
+  std::string skipped;
   for (const auto& [name, dialogue, prepare, report, reportFileKept, parameterFileRewritten, unprivileged] : cases) {
     SCOPED_TRACE(name);
     RunFolder folder;
     prepare(folder);
     RunOptions options;
-    if (unprivileged) {
+    // A user other than root already owns the folder, and the file's mode binds that user.
+    if (unprivileged && geteuid() == 0) {
       if (const auto refusal = handOverToUnprivilegedUser(folder)) {
-        std::printf("skipped \"%s\": %s\n", name, refusal->c_str());
+        skipped += std::string(name) + ": " + *refusal + "; ";
         continue;
       }
       options.asUser = unprivilegedUser;
@@ -377,6 +384,7 @@ TEST(RefusedFiles, EndTheRunWithTheReportAndLoseNoSavedValue) {
       EXPECT_EQ(folder.bytes(reportFile), reportBefore);
     }
   }
+  if (!skipped.empty()) GTEST_SKIP() << "not run here: " << skipped;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,12 +412,13 @@ TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
        expectedReport(lineio::errorNoSpaceLeft, "CLOSE", siFile), false},
   };
   const Dialogue dialogue{"", "", true, {{timeDuration, "2.5"}}};
+  std::string skipped;
   for (const auto& [name, kind, parameterFile, report, expectedError, parameterFileRewritten] : cases) {
     SCOPED_TRACE(name);
     RunFolder folder;
     SmallFilesystem filesystem(folder, kind);
     if (filesystem.refusal()) {
-      std::printf("skipped \"%s\": %s\n", name, filesystem.refusal()->c_str());
+      skipped += std::string(name) + ": " + *filesystem.refusal() + "; ";
       continue;
     }
     writeFileBytes((filesystem.mountPoint() / siFile).string(), parameterFile);
@@ -428,6 +437,7 @@ TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
     // The report file is closed first: a new one is left empty, an old one holds the whole table.
     EXPECT_EQ(fileBytes((filesystem.mountPoint() / reportFile).string()).size(), report ? 73u + 74u * 12u : 0u);
   }
+  if (!skipped.empty()) GTEST_SKIP() << "not run here: " << skipped;
 }
 
 // ---------------------------------------------------------------------------------------------

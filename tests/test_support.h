@@ -2,6 +2,8 @@
 // Test helpers: a scratch folder as the current directory, the bytes of its files,
 // the exit status of steps that end the run and the report they leave.
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +41,12 @@ class ScratchDirectory {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+/// Moves this process into a mount namespace of its own, so that whatever it mounts goes with it,
+/// even when it is killed halfway; false where the process may not (it needs root).
+inline bool enterPrivateMountNamespace() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 /// Replaces the file's content with the bytes.
 inline void writeFileBytes(const std::string& name, std::string_view bytes) {
