@@ -227,18 +227,24 @@ void stepWall(const StencilRow& last, float outsideT0, StencilRow& next) {
   next[wallNodeCount] = next[wallNodeCount - 1];
 }
 
+// Each exposed face gives the node outside T0 for the casing stencil, then steps everything on the gas
+// side of T0 by one row and returns the new gas-side node.
+
 /// The casing's bare inside surface faces the gas: the gas-side node lies outside T0 and follows the new T0.
 struct BareWall {
   GasSideWeights weights;
 
-  float outsideT0(float gasSideNode) const { return gasSideNode; }
-  float nextGasSideNode(float, float, float newT0) const { return weights.nodeFor(newT0); }
+  float nodeOutsideT0(float gasSideNode) const { return gasSideNode; }
+  float stepGasSide([[maybe_unused]] float lastGasSideNode, [[maybe_unused]] float lastT0, float newT0) const {
+    return weights.nodeFor(newT0);
+  }
 };
 
+// The interior means run in fixed blocks of eight: a trip count known in advance is what lets the compiler
+// turn them into vector instructions at the usual optimisation levels, which a plain loop over n does not get.
 constexpr int meanBlockSize = 8;
 
-/// A fixed-size block of interior means, fresh[k] from last[k] and last[k + 2]: whole blocks of a size known
-/// in advance let the compiler use vector instructions.
+/// One block of interior means, fresh[k] from last[k] and last[k + 2].
 void stepMeanBlock(const float* __restrict last, float* __restrict fresh) {
   for (int k = 0; k < meanBlockSize; ++k) fresh[k] = nodeMean(last[k], last[k + 2]);
 }
@@ -260,12 +266,14 @@ struct InsulatedWall {
   float* previous;  // the insulation values of the last completed row
   float* next;      // where the values of the row being computed go
 
-  float outsideT0(float) const { return previous[count - 1]; }
-  float nextGasSideNode(float gasSideNode, float lastT0, float) {
-    stepInsulation(previous, next, count, gasSideNode, lastT0);
-    const float gasSide = weights.nodeFor(previous[0]);
-    std::swap(previous, next);  // the new values become the previous ones without a copy
-    return gasSide;
+  float nodeOutsideT0([[maybe_unused]] float gasSideNode) const { return previous[count - 1]; }
+  /// Steps every insulation node from the last row, then makes the new values the previous ones
+  /// (the two buffers trade places, nothing is copied).
+  float stepGasSide(float lastGasSideNode, float lastT0, [[maybe_unused]] float newT0) {
+    stepInsulation(previous, next, count, lastGasSideNode, lastT0);
+    const float gasSideNode = weights.nodeFor(previous[0]);
+    std::swap(previous, next);
+    return gasSideNode;
   }
 };
 
@@ -286,8 +294,8 @@ int stepRows(const RunParameters& p, const NodeLayout& layout, TemperatureHistor
   StencilRow* next = &rows[1];
   float elapsedTime = 0.0f;
   for (int row = 2; row <= maxTimeSteps; ++row) {
-    stepWall(*last, face.outsideT0(gasSideNode), *next);
-    gasSideNode = face.nextGasSideNode(gasSideNode, (*last)[0], (*next)[0]);
+    stepWall(*last, face.nodeOutsideT0(gasSideNode), *next);
+    gasSideNode = face.stepGasSide(gasSideNode, (*last)[0], (*next)[0]);
     elapsedTime = static_cast<float>(static_cast<Extended>(elapsedTime) + layout.timeStep);
     storeRow(history, row - 1, *next, gasSideNode, elapsedTime);
     if (elapsedTime >= p.timeDuration) return row;
