@@ -95,6 +95,8 @@ struct RunState {
 }  // namespace
 
 int main() {
+  // A closed standard stream would hand its number to a file of the run, which would then take console text.
+  lineio::attachMissingStandardStreams();
   // A reader that went away must not kill the run: console writes report no failures.
   std::signal(SIGPIPE, SIG_IGN);
   const auto run = std::make_unique<RunState>();

@@ -65,6 +65,8 @@ void writeParameterFile(lineio::Console& console, ParameterFile& parameterFile, 
   lineio::writeEmptyRecord(console);
   lineio::rewindFile(parameterFile.file);
   for (float RunParameters::*member : storedValues) writeValueRecord(parameterFile.file, parameters.*member);
+  // Out of the buffer now: a run stopped at a later pause, or a command run from one, must find the values saved.
+  lineio::writeOutRecords(parameterFile.file);
 }
 
 }  // namespace analysis

@@ -26,7 +26,8 @@ void reportMissingParameterFile(lineio::Console& console);
 /// Reads the twelve values into the parameters; false after showing the read-error message.
 bool readParameterFile(lineio::Console& console, ParameterFile& parameterFile, RunParameters& parameters);
 
-/// One empty console line, a rewind and the twelve records; a failure ends the run.
+/// One empty console line, a rewind and the twelve records, written out to the file before it returns;
+/// a failure ends the run.
 void writeParameterFile(lineio::Console& console, ParameterFile& parameterFile, const RunParameters& parameters);
 
 }  // namespace analysis

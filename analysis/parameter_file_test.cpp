@@ -164,10 +164,12 @@ Rewrite rewriteAndReadBack(const std::string& oldContent, const RunParameters& p
     ParameterFile parameterFile;
     EXPECT_EQ(openParameterFile(test.console(), UnitSystem::English, parameterFile), lineio::statusOk);
     writeParameterFile(test.console(), parameterFile, parameters);
+    // The records are in the file before the close, which then has nothing left to change.
+    result.bytes = fileBytes("KILVA_EN.DAT");
     lineio::closeFile(parameterFile.file);
     result.consoleOutput = test.output();
   }
-  result.bytes = fileBytes("KILVA_EN.DAT");
+  EXPECT_EQ(fileBytes("KILVA_EN.DAT"), result.bytes);
 
   TestConsole test;
   ParameterFile parameterFile;

@@ -1,5 +1,8 @@
 #include "analysis/run_parameters.h"
 
+#include <cmath>
+#include <limits>
+
 namespace analysis {
 namespace {
 
@@ -13,10 +16,16 @@ constexpr UnitLabels englishLabels{
     " F.            ", " F. ",            " BTU/hr-sq.ft-F",
 };
 
-/// A product or quotient formed in extended precision, stored as the nearest float.
+constexpr long double largestSingle = std::numeric_limits<float>::max();
+
+/// A product or quotient formed in extended precision, stored as the nearest float. One beyond the float range
+/// is not converted (that is undefined) but stored as an infinity of its sign, which the node layout refuses.
 float scaled(float value, float factor, bool divide) {
   const long double exact = divide ? static_cast<long double>(value) / factor
                                    : static_cast<long double>(factor) * value;
+  if (std::fabs(exact) > largestSingle) {
+    return exact < 0.0L ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  }
   return static_cast<float>(exact);
 }
 
@@ -38,6 +47,12 @@ void toComputationUnits(RunParameters& p) {
   p.insulationDensity = scaled(p.insulationDensity, siScale, false);
   p.insulationThickness = scaled(p.insulationThickness, siScale, true);
   p.insulationSpecificHeat = scaled(p.insulationSpecificHeat, siScale, false);
+}
+
+float largestBeforeSiScaleUp() {
+  float bound = static_cast<float>(largestSingle / siScale);
+  while (static_cast<long double>(siScale) * bound > largestSingle) bound = std::nextafter(bound, 0.0f);
+  return bound;
 }
 
 float wallConductivityConsistent(const RunParameters& p) {

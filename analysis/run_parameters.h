@@ -75,8 +75,12 @@ UnitSystem unitSystemForAnswer(std::int32_t answer);
 /// The unit texts of a system.
 const UnitLabels& unitLabelsFor(UnitSystem system);
 
-/// SI only: densities and specific heats times 1000, thicknesses divided by 1000, in place.
+/// SI only: densities and specific heats times 1000, thicknesses divided by 1000, in place. A product beyond
+/// the single-precision range becomes an infinity of its sign.
 void toComputationUnits(RunParameters& parameters);
+
+/// The largest value that the SI conversion's x 1000 keeps within the single-precision range.
+float largestBeforeSiScaleUp();
 
 /// The casing conductivity in the units of the time step: as is in SI, / 12 / 3600 in English.
 float wallConductivityConsistent(const RunParameters& parameters);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace analysis {
 namespace {
@@ -57,6 +59,29 @@ TEST(ToComputationUnits, SiScalesDensitiesSpecificHeatsAndThicknesses) {
   EXPECT_EQ(p.gasTemperature, 2000.0f);
   EXPECT_EQ(p.heatTransferCoefficient, 500.0f);
   EXPECT_EQ(p.timeDuration, 5.0f);
+}
+
+TEST(ToComputationUnits, ProductsBeyondSinglePrecisionBecomeInfinitiesOfTheirSign) {
+  // The largest float at most (2^128 - 2^104) / 1000 is 3.4028234E+35, bit pattern 7A83126E; the next one up
+  // times 1000 is beyond the largest float.
+  EXPECT_EQ(bits(largestBeforeSiScaleUp()), 0x7A83126Eu);
+  const float bound = std::bit_cast<float>(0x7A83126Eu);
+  const float beyond = std::bit_cast<float>(0x7A83126Fu);
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  RunParameters p;
+  p.unitSystem = UnitSystem::SI;
+  p.wallDensity = bound;
+  p.wallSpecificHeat = -bound;
+  p.insulationDensity = beyond;
+  p.insulationSpecificHeat = -beyond;
+  p.wallThickness = beyond;  // divided: always within the range
+  toComputationUnits(p);
+  EXPECT_EQ(p.wallDensity, static_cast<float>(1000.0L * bound));
+  EXPECT_EQ(p.wallSpecificHeat, static_cast<float>(-1000.0L * bound));
+  EXPECT_TRUE(std::isfinite(p.wallDensity));
+  EXPECT_EQ(p.insulationDensity, infinity);
+  EXPECT_EQ(p.insulationSpecificHeat, -infinity);
+  EXPECT_EQ(p.wallThickness, static_cast<float>(beyond / 1000.0L));
 }
 
 TEST(ToComputationUnits, EnglishChangesNothing) {

@@ -5,9 +5,11 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "analysis/dialogue.h"
+#include "lineio/editing.h"
 #include "lineio/line_layout.h"
 #include "lineio/pause.h"
 
@@ -18,17 +20,14 @@ using Extended = long double;
 
 constexpr std::int32_t unsatisfactoryStepCount = 10;  // a duration of this many steps or fewer is refused
 
-// Error texts of the refusals; each names the value and what it must be, and fits an 80-column screen.
+// Error texts of the refusals; each names the value and what is wrong with it, and fits an 80-column screen.
 constexpr std::string_view casingDensityZero = "Casing mass density must be greater than zero";
-constexpr std::string_view casingDensityHuge = "Casing mass density must be below 3.4E+35 in magnitude";
 constexpr std::string_view casingSpecificHeatZero = "Casing specific heat must be greater than zero";
-constexpr std::string_view casingSpecificHeatHuge = "Casing specific heat must be below 3.4E+35 in magnitude";
 constexpr std::string_view casingConductivityZero = "Casing thermal conductivity must be greater than zero";
+constexpr std::string_view casingConductivityTooSmall = "Casing thermal conductivity is too small for computation units";
 constexpr std::string_view casingThicknessZero = "Casing material thickness must be greater than zero";
 constexpr std::string_view insulationDensityZero = "Insulation mass density must be greater than zero";
-constexpr std::string_view insulationDensityHuge = "Insulation mass density must be below 3.4E+35 in magnitude";
 constexpr std::string_view insulationSpecificHeatZero = "Insulation specific heat must be greater than zero";
-constexpr std::string_view insulationSpecificHeatHuge = "Insulation specific heat must be below 3.4E+35 in magnitude";
 constexpr std::string_view insulationConductivityZero = "Insulation thermal conductivity must be greater than zero";
 constexpr std::string_view casingDiffusivityRange = "Casing thermal diffusivity must be nonzero and finite";
 constexpr std::string_view insulationDiffusivityRange = "Insulation thermal diffusivity must be nonzero and finite";
@@ -37,6 +36,23 @@ constexpr std::string_view insulationSpacingRange = "Insulation node spacing mus
 constexpr std::string_view biotNumberRange = "Cell Biot number must be finite";
 constexpr std::string_view timeStepRange = "Time step must be finite";
 constexpr std::string_view biotNumberTooLarge = "Reduce the value of material thickness";
+
+/// The refusals of an SI conversion beyond single precision, naming the largest magnitude the conversion allows.
+struct ConversionLimitTexts {
+  std::string casingDensity;
+  std::string casingSpecificHeat;
+  std::string insulationDensity;
+  std::string insulationSpecificHeat;
+};
+
+const ConversionLimitTexts& conversionLimitTexts() {
+  static const ConversionLimitTexts texts = [] {
+    const std::string limit = " magnitude must be at most " + lineio::editExponentForm(largestBeforeSiScaleUp(), 6);
+    return ConversionLimitTexts{"Casing mass density" + limit, "Casing specific heat" + limit,
+                                "Insulation mass density" + limit, "Insulation specific heat" + limit};
+  }();
+  return texts;
+}
 
 /// One refusal condition with its error text.
 struct ValueCheck {
@@ -74,11 +90,12 @@ float diffusivityOf(float conductivity, float density, float specificHeat) {
 
 /// Refusals of a layer's density and specific heat as divisors (zero) or as overflowed SI conversions.
 std::optional<std::string_view> heatCapacityRefusal(float density, float specificHeat, bool casing) {
+  const ConversionLimitTexts& beyond = conversionLimitTexts();
   return firstFailed({
       {density == 0.0f, casing ? casingDensityZero : insulationDensityZero},
-      {std::isinf(density), casing ? casingDensityHuge : insulationDensityHuge},
+      {std::isinf(density), casing ? beyond.casingDensity : beyond.insulationDensity},
       {specificHeat == 0.0f, casing ? casingSpecificHeatZero : insulationSpecificHeatZero},
-      {std::isinf(specificHeat), casing ? casingSpecificHeatHuge : insulationSpecificHeatHuge},
+      {std::isinf(specificHeat), casing ? beyond.casingSpecificHeat : beyond.insulationSpecificHeat},
   });
 }
 
@@ -137,7 +154,8 @@ LayoutOutcome checkInsulationCount(const RunParameters& p, NodeLayout& layout) {
 /// they and the step count of the stepping divide by.
 std::optional<std::string_view> layOutTimeStep(const RunParameters& p, NodeLayout& layout) {
   const float conductivity = wallConductivityConsistent(p);
-  if (conductivity == 0.0f) return casingConductivityZero;  // zero also when / 12 / 3600 underflows
+  // A conductivity entered nonzero can still come out zero of / 12 / 3600.
+  if (conductivity == 0.0f) return p.wallConductivity == 0.0f ? casingConductivityZero : casingConductivityTooSmall;
   const float spacing = layout.wallNodeSpacing;
   layout.biotNumber =
       static_cast<float>(static_cast<Extended>(p.heatTransferCoefficient) * spacing / p.wallConductivity);
@@ -145,8 +163,8 @@ std::optional<std::string_view> layOutTimeStep(const RunParameters& p, NodeLayou
     layout.biotNumber = static_cast<float>(static_cast<Extended>(layout.biotNumber) / inchesPerFoot);
   }
   if (auto refusal = firstFailed({
-          {std::isinf(p.wallDensity), casingDensityHuge},
-          {std::isinf(p.wallSpecificHeat), casingSpecificHeatHuge},
+          {std::isinf(p.wallDensity), conversionLimitTexts().casingDensity},
+          {std::isinf(p.wallSpecificHeat), conversionLimitTexts().casingSpecificHeat},
       })) {
     return refusal;
   }

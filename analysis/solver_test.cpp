@@ -179,6 +179,7 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
     float RunParameters::*value;
     float asEntered;
     std::string_view text;
+    UnitSystem system = UnitSystem::SI;
   };
   const Case cases[] = {
       {"casing conductivity", false, &RunParameters::wallConductivity, 0.0f,
@@ -188,8 +189,15 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
        "Casing specific heat must be greater than zero"},
       {"casing thickness", false, &RunParameters::wallThickness, 0.0f,
        "Casing material thickness must be greater than zero"},
+      // 1000 x the largest float over 1000 (3.4028234E+35) is the largest float; the next value up overflows.
       {"casing density beyond the SI range", false, &RunParameters::wallDensity, 1.0E36f,
-       "Casing mass density must be below 3.4E+35 in magnitude"},
+       "Casing mass density magnitude must be at most 3.40282E+35"},
+      {"casing density just beyond the SI range", false, &RunParameters::wallDensity, -3.4028238E35f,
+       "Casing mass density magnitude must be at most 3.40282E+35"},
+      {"casing specific heat beyond the SI range", false, &RunParameters::wallSpecificHeat, 3.4028238E35f,
+       "Casing specific heat magnitude must be at most 3.40282E+35"},
+      {"casing conductivity entered nonzero, zero in time-step units", false, &RunParameters::wallConductivity,
+       1.0E-41f, "Casing thermal conductivity is too small for computation units", UnitSystem::English},
       {"insulated casing conductivity", true, &RunParameters::wallConductivity, 0.0f,
        "Casing thermal conductivity must be greater than zero"},
       {"insulated casing density", true, &RunParameters::wallDensity, 0.0f,
@@ -203,13 +211,15 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
       {"insulation conductivity", true, &RunParameters::insulationConductivity, 0.0f,
        "Insulation thermal conductivity must be greater than zero"},
       {"insulation specific heat beyond the SI range", true, &RunParameters::insulationSpecificHeat, 1.0E36f,
-       "Insulation specific heat must be below 3.4E+35 in magnitude"},
+       "Insulation specific heat magnitude must be at most 3.40282E+35"},
+      {"insulation density beyond the SI range", true, &RunParameters::insulationDensity, -1.0E36f,
+       "Insulation mass density magnitude must be at most 3.40282E+35"},
       {"diffusivities of opposite sign", true, &RunParameters::insulationConductivity, -1.0f,
        "Insulation thermal diffusivity must have the casing's sign"},
   };
-  for (const auto& [name, insulated, value, asEntered, text] : cases) {
+  for (const auto& [name, insulated, value, asEntered, text, system] : cases) {
     SCOPED_TRACE(name);
-    RunParameters p = enteredUnitMaterials(UnitSystem::SI, 1.0f, 0.3f, insulated);
+    RunParameters p = enteredUnitMaterials(system, 1.0f, 0.3f, insulated);
     p.*value = asEntered;
     toComputationUnits(p);
     const LayoutRun run = layOut(p);

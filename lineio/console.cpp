@@ -1,8 +1,10 @@
 #include "lineio/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace lineio {
 
@@ -115,18 +117,31 @@ LineReadOutcome Console::readInputLine(std::string& line) {
   return LineReadOutcome::line;
 }
 
-std::string Console::readReply(std::size_t maxBytes) {
+std::string Console::readReply() {
   std::string reply;
   char byte = 0;
-  while (reply.size() < maxBytes && readByte(inputFd_, byte) == 1) {
+  bool lineEnded = false;
+  while (readByte(inputFd_, byte) == 1) {
+    if (byte == lineFeed) {
+      lineEnded = true;
+      break;
+    }
     reply.push_back(byte);
-    if (byte == lineFeed) break;
   }
-  if (!reply.empty() && reply.back() == lineFeed) {
-    reply.pop_back();
-    if (!reply.empty() && reply.back() == carriageReturn) reply.pop_back();
-  }
+  if (lineEnded && !reply.empty() && reply.back() == carriageReturn) reply.pop_back();
   return reply;
+}
+
+void attachMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so the lowest free one is this one.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 Console& standardConsole() {

@@ -59,8 +59,9 @@ class Console {
   /// 130 characters is tooLong; a line ending in Ctrl-Z, the end of input, and a last line without a
   /// line end are endOfInput: a record is only complete at its line feed.
   LineReadOutcome readInputLine(std::string& line);
-  /// One raw read of at most maxBytes that stops after a line feed (pause replies); never reads beyond it.
-  std::string readReply(std::size_t maxBytes);
+  /// Takes a pause reply: the whole line up to and including its line feed, or to the end of input, so
+  /// that nothing of it is left for a later read; returned without its LF (or CR LF).
+  std::string readReply();
 
   int inputFd() const { return inputFd_; }
   int outputFd() const { return outputFd_; }
@@ -73,6 +74,10 @@ class Console {
   int errorFd_;
   bool inputIsTerminal_;
 };
+
+/// Opens /dev/null on any of descriptors 0, 1 and 2 that is not open (for reading on 0, writing on 1 and 2),
+/// so that no file of the run is opened on a standard stream's number. Called first thing in the process.
+void attachMissingStandardStreams();
 
 /// The console of this process: standard input, output and error.
 Console& standardConsole();

@@ -17,8 +17,11 @@ constexpr std::uint64_t largestIntegerMagnitude = 2147483647;
 constexpr std::string_view largestRealDigits = "34028234663852885981170418348451692544";
 /// The decimal exponent of the largest single-precision value written as 0.digits times ten to it.
 constexpr std::int64_t largestRealExponent = 39;
-/// 0.digits times ten to less than this is below 1E-46, under half the smallest subnormal: it reads as 0.
-constexpr std::int64_t smallestRealExponent = -45;
+/// The digits of the smallest positive single-precision value, 2^-149, exactly; below it a value reads as 0.
+constexpr std::string_view smallestRealDigits =
+    "140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125";
+/// The decimal exponent of 2^-149 written as 0.digits times ten to it.
+constexpr std::int64_t smallestRealExponent = -44;
 /// Exponent digits beyond this magnitude cannot change whether the value is 0 or out of range.
 constexpr std::int64_t exponentCeiling = 1'000'000'000;
 
@@ -168,12 +171,18 @@ bool exceedsLargestReal(const DecimalValue& value) {
   return value.exponent > largestRealExponent || value.digits.compare(largestRealDigits) > 0;
 }
 
-/// The nearest single-precision value of a decimal value within the range, 0 for one too small.
+/// Whether a nonzero decimal value's magnitude is below the smallest positive single-precision value, exactly.
+bool belowSmallestReal(const DecimalValue& value) {
+  if (value.exponent != smallestRealExponent) return value.exponent < smallestRealExponent;
+  return value.digits.compare(smallestRealDigits) < 0;
+}
+
+/// The nearest single-precision value of a decimal value within the range, 0 for one below the smallest.
 float nearestReal(const DecimalValue& value) {
   float magnitude = 0.0f;
-  if (!value.digits.empty() && value.exponent >= smallestRealExponent) {
+  if (!value.digits.empty() && !belowSmallestReal(value)) {
     const std::string text = "0." + value.digits + "e" + std::to_string(value.exponent);
-    // from_chars reports out of range only for a value that rounds to 0 here: the top is checked before.
+    // Both ends are checked before, so from_chars finds every value here within the range.
     if (std::from_chars(text.data(), text.data() + text.size(), magnitude).ec != std::errc{}) magnitude = 0.0f;
   }
   return value.negative ? -magnitude : magnitude;

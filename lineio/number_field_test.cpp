@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -213,19 +214,36 @@ TEST(RealField, LargestSingleValueIsTheLimitExactly) {
   expectReads<float>(cases);
 }
 
-TEST(RealField, SmallValuesRoundToSubnormalsOrZero) {
-  constexpr float smallest = std::numeric_limits<float>::denorm_min();
-  static constexpr RealCase cases[] = {
-      {"1.4E-45", f14, statusOk, smallest},
-      {"7.1E-46", f14, statusOk, smallest},
+TEST(RealField, SmallValuesRoundToSubnormalsOrReadAsZeroBelowTheSmallest) {
+  constexpr float smallest = std::numeric_limits<float>::denorm_min();  // 2^-149
+  // 2^-149 written out exactly, and the same digits one unit lower in the last place.
+  static const std::string exactlySmallest =
+      ".140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125E-44";
+  static const std::string justBelowSmallest =
+      ".140129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203124E-44";
+  static const RealCase cases[] = {
+      {exactlySmallest, wide, statusOk, smallest},
+      {"1.4012985E-45", f14, statusOk, smallest},
+      {"2.1E-45", f14, statusOk, smallest},
+      {"2.2E-45", f14, statusOk, 2.0f * smallest},
       {"2.9E-45", f14, statusOk, 2.9E-45f},
       {"1E-40", f14, statusOk, 1E-40f},
       {"1.17549435E-38", f14, statusOk, 1.17549435E-38f},
-      {"7E-46", f14, statusOk, 0.0f},
+      {"-1.5E-45", f14, statusOk, -smallest},
+      {justBelowSmallest, wide, statusOk, 0.0f},
+      {"1.4012984E-45", f14, statusOk, 0.0f},
+      {"1.4E-45", f14, statusOk, 0.0f},
+      {"1E-45", f14, statusOk, 0.0f},
+      {"7.1E-46", f14, statusOk, 0.0f},
       {"1E-46", f14, statusOk, 0.0f},
-      {"-1E-50", f14, statusOk, -0.0f},
   };
   expectReads<float>(cases);
+  // Below the smallest value a negative text reads as a zero that keeps its sign.
+  for (const std::string_view text : {"-1E-45"sv, "-1E-50"sv}) {
+    float value = 1.0f;
+    ASSERT_EQ(readRealField(text, layoutF14_0, value), statusOk) << text;
+    EXPECT_TRUE(value == 0.0f && std::signbit(value)) << text;
+  }
 }
 
 TEST(RealField, LongTextsAndHugeExponentsStayExact) {

@@ -13,7 +13,6 @@ namespace lineio {
 
 namespace {
 
-constexpr std::size_t longestReplyRead = 128;
 constexpr std::size_t longestCommand = 123;  // what fits the interpreter's command line after "/c"
 
 /// The reply without the blanks and tabs typed after it.
@@ -65,7 +64,7 @@ void runCommand(const Console& console, std::string command) {
 
 void pauseRun(Console& console, std::string_view text) {
   showLineText(console, text);
-  const std::string reply = console.readReply(longestReplyRead);
+  const std::string reply = console.readReply();
   const std::string_view command = withoutTrailingBlanks(reply);
   if (command.size() > 1 && command.size() <= longestCommand) runCommand(console, std::string(command));
 }

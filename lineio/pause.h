@@ -7,7 +7,7 @@
 
 namespace lineio {
 
-/// Shows the text (no control column), reads one reply and runs a reply of two or more characters
+/// Shows the text (no control column), reads the whole reply line and runs a reply of two or more characters
 /// (trailing blanks and tabs removed, at most 123) through COMSPEC "/c", or /bin/sh -c when COMSPEC is unset.
 void pauseRun(Console& console, std::string_view text);
 

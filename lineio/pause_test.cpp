@@ -58,8 +58,11 @@ TEST_F(PauseTest, OnlyRepliesOfTwoTo123CharactersAreRunAsOneCommandArgument) {
       {" x", "/c| x|"},
       {"dir /w  \r", "/c|dir /w|"},
       {"a;b 'c' \"d\"", "/c|a;b 'c' \"d\"|"},
+      {"dir" + std::string(300, ' ') + "\t \r", "/c|dir|"},
       {longest, "/c|" + longest + "|"},
       {longest + "y", ""},
+      {std::string(127, 'x') + ";touch TAIL", ""},  // taken whole: no tail left to run or read
+      {std::string(5000, 'x'), ""},
   };
   for (const auto& [reply, expectedCalls] : cases) {
     std::filesystem::remove(calls);

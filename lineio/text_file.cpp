@@ -209,11 +209,16 @@ IoStatus writeOut(TextFile& file, bool finishing) {
   return statusOk;
 }
 
+/// Writes out the buffered records and cuts the file after them; a failure ends the run, named by the operation.
+void writeOutAndCut(TextFile& file, FileOperation operation) {
+  const IoStatus status = writeOut(file, true);
+  if (status != statusOk) failFile(file, status, operation);
+}
+
 /// Ends the writing phase: the records are written out and the reading phase goes on after them.
 void finishWriting(TextFile& file, FileOperation operation) {
   if (!file.writing) return;
-  const IoStatus status = writeOut(file, true);
-  if (status != statusOk) failFile(file, status, operation);
+  writeOutAndCut(file, operation);
   file.writing = false;
   file.readPosition = file.writtenUpTo_;
 }
@@ -354,6 +359,10 @@ void rewindFile(TextFile& file) {
   file.console_->lastOperation = LastOperation::rewind;
   finishWriting(file, FileOperation::rewind);
   file.readPosition = 0;
+}
+
+void writeOutRecords(TextFile& file) {
+  if (file.isOpen() && file.writing) writeOutAndCut(file, FileOperation::write);
 }
 
 void closeFile(TextFile& file) {

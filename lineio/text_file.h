@@ -54,6 +54,9 @@ IoStatus readLayout(TextFile& file, RealFieldLayout layout, float& value);
 IoStatus readLayout(TextFile& file, IntegerFieldLayout layout, std::int32_t& value);
 /// Writes out what is buffered and starts reading again at the first byte; nothing is cut yet.
 void rewindFile(TextFile& file);
+/// Writes out what is buffered and cuts the file after the last record, as the close would, so the records
+/// are complete in the file from here on; the writing phase goes on. A failure is fatal (WRITE).
+void writeOutRecords(TextFile& file);
 /// Writes out what is buffered and closes the file; a failure is fatal (CLOSE).
 void closeFile(TextFile& file);
 /// Closes the file as closeFile does, without counting as a line-layer operation (the end of the run).

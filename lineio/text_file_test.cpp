@@ -199,6 +199,33 @@ TEST_F(TextFileTest, AFullDeviceFailsAtTheWriteOutThatReachesIt) {
   }
 }
 
+TEST_F(TextFileTest, WritingOutLeavesTheCutFileCompleteBeforeTheClose) {
+  TextFile file;
+  openRecords(numberedRecords(1, 15), file);
+  readNumbered(file, 1, 12);
+  rewindFile(file);
+  for (int value = 21; value <= 32; ++value) writeText(file, " " + std::to_string(value));
+  writeOutRecords(file);
+  EXPECT_EQ(fileBytes("KILVA_SI.DAT"), numberedRecords(21, 32));
+  EXPECT_TRUE(file.writing);
+  closeFile(file);
+  EXPECT_EQ(fileBytes("KILVA_SI.DAT"), numberedRecords(21, 32));
+}
+
+TEST_F(TextFileTest, AWriteOutThatFindsNoRoomIsAFailedWrite) {
+  std::filesystem::create_symlink("/dev/full", "KILVA.OUT");
+  TestConsole run;
+  TextFile file;
+  const int status = exitStatusOf([&] {
+    openOrCreateFile(run.console(), "KILVA.OUT", file);
+    writeText(file, " 1");
+    writeOutRecords(file);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(run.error(), expectedReport(errorNoSpaceLeft, "WRITE", "KILVA.OUT"));
+  EXPECT_TRUE(run.console().openFiles.empty());
+}
+
 /// Runs the steps as a user whom a file's mode binds, in a folder that user owns: a non-root user as itself,
 /// root in a child process as an unprivileged user; returns what was found wrong, empty when all was as expected.
 std::string runAsUnprivilegedUser(const std::filesystem::path& folder, const std::function<std::string()>& steps) {

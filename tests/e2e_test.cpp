@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -35,41 +37,46 @@ using Real = long double;  // the extended precision every formula is evaluated 
 // ---------------------------------------------------------------------------------------------
 // Field editing, written from the rules of the field notation.
 
+/// The first 16 significant digits of a nonzero magnitude, without trailing zeros: |value| = 0.digits x 10^exponent.
+void leadingDigits(float value, std::string& digits, int& exponent) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.70e", std::fabs(static_cast<double>(value)));  // exact for a float
+  const std::string all(text);
+  const auto e = all.find('e');
+  digits = all.substr(0, 1) + all.substr(2, e - 2);
+  exponent = std::stoi(all.substr(e + 1)) + 1;
+  digits.resize(16);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
+/// Keeps the first digits, rounded half up; a carry beyond the first digit raises the exponent.
+void roundHalfUp(std::string& digits, int& exponent, std::size_t kept) {
+  if (digits.size() <= kept) return;
+  const bool up = digits[kept] >= '5';
+  digits.resize(kept);
+  if (!up) return;
+  std::size_t i = kept;
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0) {
+    digits = "1" + std::string(kept, '0');
+    ++exponent;
+  } else {
+    ++digits[i - 1];
+  }
+}
+
 /// Fw.d: first 16 significant digits, half up to at most seven, the sign rule, no leading zero when d > 0.
 std::string fixed(float value, int width, int decimals) {
   std::string digits = "0";
   int exponent = 0;  // |value| = 0.d1d2... x 10^exponent
   const bool negative = std::signbit(value) && value != 0.0f;
-  if (value != 0.0f) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%.70e", std::fabs(static_cast<double>(value)));  // exact for a float
-    const std::string all(text);
-    const auto e = all.find('e');
-    digits = all.substr(0, 1) + all.substr(2, e - 2);
-    exponent = std::stoi(all.substr(e + 1)) + 1;
-    digits.resize(16);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  }
+  if (value != 0.0f) leadingDigits(value, digits, exponent);
   const int places = exponent + decimals;
   std::string shown;
   if (places < 0) {
     shown = decimals == 0 ? "0." : "." + std::string(static_cast<std::size_t>(decimals), '0');
   } else {
-    const auto kept = static_cast<std::size_t>(std::min(places, 7));
-    if (digits.size() > kept) {
-      const bool up = digits[kept] >= '5';
-      digits.resize(kept);
-      if (up) {
-        std::size_t i = kept;
-        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) {
-          digits = "1" + std::string(kept, '0');
-          ++exponent;
-        } else {
-          ++digits[i - 1];
-        }
-      }
-    }
+    roundHalfUp(digits, exponent, static_cast<std::size_t>(std::min(places, 7)));
     if (negative) shown = "-";
     std::size_t used = 0;
     if (exponent > 0) {
@@ -85,6 +92,19 @@ std::string fixed(float value, int width, int decimals) {
   }
   if (shown.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
   return std::string(static_cast<std::size_t>(width) - shown.size(), ' ') + shown;
+}
+
+/// The 14 columns the rewrite gives a value beyond F14.5: seven significant digits rounded half up as d.ddddddE+xx,
+/// a blank before a positive value and one after every value, so the 13 columns read back hold it whole.
+std::string exponentField(float value) {
+  std::string digits;
+  int exponent = 0;
+  leadingDigits(value, digits, exponent);
+  roundHalfUp(digits, exponent, 7);
+  digits.resize(7, '0');
+  char power[16];
+  std::snprintf(power, sizeof power, "%c%02d", exponent - 1 < 0 ? '-' : '+', std::abs(exponent - 1));
+  return std::string(value < 0.0f ? "-" : " ") + digits[0] + "." + digits.substr(1) + "E" + power + " ";
 }
 
 /// Iw of a whole number.
@@ -289,7 +309,13 @@ enum class ParameterFixture { exampleFile, handWritten, elevenRecords, missing, 
 enum class OldReport { none, longer, directory };
 enum class Ending {
   normal, missingFile, unreadableFile, tooThin, tooThick, biotAboveOne, unsatisfactory, incomplete,
-  unreadableAnswer, refusedRewrite, reportNotOpened
+  unreadableAnswer, refusedRewrite, reportNotOpened, refused
+};
+
+/// A file that a pause reply's command leaves: empty, or a copy of the parameter file as saved by then.
+struct ReplyFile {
+  std::string_view name;
+  bool copyOfParameterFile;
 };
 
 struct Case {
@@ -307,6 +333,10 @@ struct Case {
   lineio::IoStatus badAnswerError = 0;
   std::string_view exitReply = "";       // the reply to " Hit ENTER to exit program."
   std::string_view exitReplyShows = "";  // what the command that the reply names writes
+  std::string_view continueReply = "";   // the reply to " Hit ENTER to continue..."
+  std::string_view keepingAnswer = "";   // typed at every review item whose value stays
+  std::string_view refusal = {};         // the "**Error** " text the node layout must refuse the values with
+  std::vector<ReplyFile> replyFiles = {};  // every file the replies' commands leave in the folder
 };
 
 constexpr Values siSteel{7.85f, 0.46f, 25.0f, 3.0f, 20.0f, 2800.0f, 3000.0f, 3.0f, 1.1f, 1.7f, 0.25f, 2.0f};
@@ -322,6 +352,18 @@ constexpr Values withWall(Values v, float thickness, float heatTransferCoefficie
   v.timeDuration = duration;
   return v;
 }
+
+constexpr Values withWallDensity(Values v, float density) {
+  v.wallDensity = density;
+  return v;
+}
+constexpr Values withWallConductivity(Values v, float conductivity) {
+  v.wallConductivity = conductivity;
+  return v;
+}
+
+/// 127 letters and a semicolon, then a command: a reader that takes 128 bytes leaves the command behind.
+const std::string longReplyWithCommandTail = std::string(127, 'x') + ";touch TAIL_OF_REPLY_RAN";
 
 const Case cases[] = {
     {.name = "SiInsulated", .system = System::SI, .insulated = true, .fixture = ParameterFixture::exampleFile,
@@ -375,6 +417,43 @@ const Case cases[] = {
      .values = siSteel, .oldReport = OldReport::none, .ending = Ending::refusedRewrite},
     {.name = "ReportFileIsADirectory", .system = System::SI, .insulated = true, .fixture = ParameterFixture::missing,
      .values = siSteel, .oldReport = OldReport::directory, .ending = Ending::reportNotOpened},
+    {.name = "CtrlZAtUnitQuestion", .system = System::SI, .insulated = true, .fixture = ParameterFixture::exampleFile,
+     .values = siSteel, .oldReport = OldReport::longer, .ending = Ending::unreadableAnswer, .badAnswerAt = 0,
+     .badAnswer = "\x1a", .badAnswerError = lineio::errorEndOfInput},
+    // A reply too long to run is taken whole: the next pause waits for a reply of its own.
+    {.name = "LongContinueReplyLeavesNothingForTheExitPause", .system = System::SI, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = withWall(siSteel, 3.0f, 100000.0f, 3.0f),
+     .oldReport = OldReport::none, .ending = Ending::biotAboveOne, .exitReply = "touch EXIT_REPLY_RAN",
+     .continueReply = longReplyWithCommandTail, .replyFiles = {{"EXIT_REPLY_RAN", false}}},
+    {.name = "CommandsAtBothPausesSeeTheSavedValues", .system = System::SI, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = withWall(siSteel, 3.0f, 100000.0f, 3.0f),
+     .oldReport = OldReport::longer, .ending = Ending::biotAboveOne, .exitReply = "cp KILVA_SI.DAT AT_EXIT.DAT",
+     .continueReply = "cp KILVA_SI.DAT AT_CONTINUE.DAT",
+     .replyFiles = {{"AT_CONTINUE.DAT", true}, {"AT_EXIT.DAT", true}}},
+    {.name = "EnglishCommandAtTheExitPauseSeesTheSavedValues", .system = System::English, .insulated = true,
+     .fixture = ParameterFixture::handWritten, .values = withInsulationThickness(englishSteel, 1.0f),
+     .oldReport = OldReport::none, .ending = Ending::tooThick, .exitReply = "cp KILVA_EN.DAT AT_EXIT.DAT",
+     .replyFiles = {{"AT_EXIT.DAT", true}}},
+    // Below the smallest single-precision value an answer reads as 0, which keeps the value.
+    {.name = "AnswersBelowTheSmallestRealKeepTheValues", .system = System::SI, .insulated = true,
+     .fixture = ParameterFixture::exampleFile, .values = siSteel, .oldReport = OldReport::none,
+     .ending = Ending::normal, .keepingAnswer = "1E-45"},
+    {.name = "EnglishAnswersBelowTheSmallestRealKeepTheValues", .system = System::English, .insulated = false,
+     .fixture = ParameterFixture::exampleFile, .values = englishSteel, .oldReport = OldReport::none,
+     .ending = Ending::normal, .keepingAnswer = "1.4E-45"},
+    // 1000 x 3.40282E+35 is within single precision; 1000 x 3.5E+35 is not.
+    {.name = "DensityBeyondTheSiConversionNamesTheBound", .system = System::SI, .insulated = false,
+     .fixture = ParameterFixture::handWritten, .values = withWallDensity(siSteel, 3.5E35f),
+     .oldReport = OldReport::longer, .ending = Ending::refused,
+     .refusal = "Casing mass density magnitude must be at most 3.40282E+35"},
+    {.name = "DensityAtTheSiConversionBoundIsTaken", .system = System::SI, .insulated = false,
+     .fixture = ParameterFixture::handWritten, .values = withWallDensity(siSteel, 3.40282E35f),
+     .oldReport = OldReport::none, .ending = Ending::unsatisfactory},
+    // 1E-41 / 12 / 3600 is below half the smallest single-precision value, so it rounds to zero.
+    {.name = "ConductivityTooSmallForTheComputationUnits", .system = System::English, .insulated = false,
+     .fixture = ParameterFixture::handWritten, .values = withWallConductivity(englishSteel, 1.0E-41f),
+     .oldReport = OldReport::none, .ending = Ending::refused,
+     .refusal = "Casing thermal conductivity is too small for computation units"},
 };
 
 constexpr std::string_view closingRule = " ----------------------------------------------------------";
@@ -392,7 +471,10 @@ std::string parameterFileName(System system) { return system == System::SI ? "KI
 /// The file as the program writes it: a blank and the value in F14.5, CR LF, per record.
 std::string programRecords(const std::array<float, 12>& values, std::size_t count = 12) {
   std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes += " " + fixed(values[i], 14, 5) + "\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool fitsFixed = values[i] > -10000000.0f && values[i] < 100000000.0f;
+    bytes += " " + (fitsFixed ? fixed(values[i], 14, 5) : exponentField(values[i])) + "\r\n";
+  }
   return bytes;
 }
 
@@ -530,10 +612,11 @@ class Scenario {
     screen_.prompt("  Hit ENTER if ok, or new value: ");
     char text[32] = "";
     if (typed > 0.0f) *std::to_chars(text, text + sizeof text - 1, typed).ptr = '\0';
-    return answer(text);
+    return answer(typed > 0.0f ? std::string_view(text) : c_.keepingAnswer);
   }
 
   void layOutAndStep(int lines) {
+    if (!c_.refusal.empty()) return refuse();
     const Analysis a = analyse(c_.system, c_.insulated, c_.values);
     if (c_.insulated && a.outcome == Outcome::tooThin) {
       for (const char* r : {" ", " ", "  *** Failed -- Increase insulation thickness ***"}) screen_.record(r);
@@ -551,7 +634,7 @@ class Scenario {
       screen_.record(sectionRule);
       screen_.record("  Idealized insulation thickness=" + fixed(a.idealizedShown, 6, 2) + leftText(units_.length, 14));
       screen_.pauseText(" Hit ENTER to continue...");
-      e_.input += "\n";
+      e_.input += std::string(c_.continueReply) + "\n";
     }
     screen_.record(" ");
     screen_.record("  Processing...");
@@ -572,6 +655,18 @@ class Scenario {
       return stop(Ending::incomplete);
     }
     report(a, lines);
+  }
+
+  /// The values the layout cannot compute with: a bare run refuses them after "Processing...".
+  void refuse() {
+    if (!c_.insulated) {
+      screen_.record(" ");
+      screen_.record(" ");
+      screen_.record("  Processing...");
+    }
+    screen_.record(" ");
+    screen_.record(at(9, "**Error** " + std::string(c_.refusal)));
+    exitAfterPause(Ending::refused);
   }
 
   void report(const Analysis& a, int lines) {
@@ -678,10 +773,12 @@ constexpr uid_t unprivilegedUser = 65534;
 /// Names a case in test listings and failures.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class WholeRun : public ::testing::TestWithParam<std::tuple<Case, ConsoleKind>> {};
+/// A standard stream the program is started without: "<&-", ">&-" or "2>&-" in the shell that starts it.
+enum class ClosedStream { none, input, output, error };
 
-TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
-  const auto& [c, kind] = GetParam();
+/// Runs the case in a fresh folder and checks the screen, the error stream, the exit status and every file
+/// left; with a stream closed at the start, the run must behave as with that stream on /dev/null.
+void runAndCheck(const Case& c, ConsoleKind kind, ClosedStream closed = ClosedStream::none) {
   const bool readOnlyFile = c.fixture == ParameterFixture::readOnly;
 
   ScratchFolder scratch;
@@ -726,15 +823,35 @@ TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
     ASSERT_EQ(chown(parameterPath.c_str(), unprivilegedUser, unprivilegedUser), 0);
     options.asUser = unprivilegedUser;
   }
+  if (closed != ClosedStream::none) {
+    // Started by a shell that closes the stream first, as a cron job or a service may.
+    const char* redirection = closed == ClosedStream::input ? "<&-" : closed == ClosedStream::output ? ">&-" : "2>&-";
+    const std::string starter = (scratch.root() / "start-closed").string();
+    testing_support::writeFileBytes(starter, "#!/bin/sh\nexec '" + binary + "' " + redirection + "\n");
+    fs::permissions(starter, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    binary = starter;
+  }
 
   const Expectation expected = Scenario(c, kind == ConsoleKind::terminal, parameterBefore, reportBefore).play();
   ASSERT_EQ(expected.ending, c.ending) << "the fixture does not lead to the ending the case names";
 
   const testing_support::ProgramRun run = testing_support::runProgram(binary, folder.string(), expected.input, options);
   ASSERT_FALSE(run.timedOut) << "output so far:\n" << run.output;
-  EXPECT_EQ(run.output, expected.output);
-  EXPECT_EQ(run.error, expected.error);
+  EXPECT_EQ(run.output, closed == ClosedStream::output ? "" : expected.output);
+  EXPECT_EQ(run.error, closed == ClosedStream::error ? "" : expected.error);
   EXPECT_EQ(run.exitStatus, expected.exitStatus);
+
+  std::set<std::string> leftBehind;  // the files beside the two the run keeps
+  for (const auto& entry : fs::directory_iterator(folder)) leftBehind.insert(entry.path().filename().string());
+  leftBehind.erase(parameterPath.filename().string());
+  leftBehind.erase("KILVA.OUT");
+  std::set<std::string> madeByReplies;
+  for (const auto& [name, copyOfParameterFile] : c.replyFiles) {
+    madeByReplies.insert(std::string(name));
+    const std::string bytes = testing_support::fileBytes((folder / name).string());
+    EXPECT_EQ(bytes, copyOfParameterFile ? expected.parameterFile.value_or("") : "") << name;
+  }
+  EXPECT_EQ(leftBehind, madeByReplies) << "the pause replies ran other commands than the ones they name";
 
   if (expected.parameterFile) {
     EXPECT_EQ(testing_support::fileBytes(parameterPath.string()), *expected.parameterFile);
@@ -751,6 +868,13 @@ TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
   }
 }
 
+class WholeRun : public ::testing::TestWithParam<std::tuple<Case, ConsoleKind>> {};
+
+TEST_P(WholeRun, ShowsLeavesAndExitsAsTheRulesGive) {
+  const auto& [c, kind] = GetParam();
+  runAndCheck(c, kind);
+}
+
 std::string caseName(const ::testing::TestParamInfo<WholeRun::ParamType>& info) {
   const auto& [c, kind] = info.param;
   return std::string(c.name) + (kind == ConsoleKind::terminal ? "UnderTerminal" : "OverPipes");
@@ -760,6 +884,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeRun,
                          ::testing::Combine(::testing::ValuesIn(cases),
                                             ::testing::Values(ConsoleKind::pipes, ConsoleKind::terminal)),
                          caseName);
+
+const Case& caseNamed(std::string_view name) {
+  for (const Case& c : cases) {
+    if (c.name == name) return c;
+  }
+  throw std::invalid_argument("no case " + std::string(name));
+}
+
+/// A run started with a standard stream closed opens no file on that stream's number: everything goes as with the
+/// stream on /dev/null, so no console text lands in a file and a closed input is the end of input.
+TEST(ClosedStandardStream, RunsAsIfTheStreamWereOnDevNull) {
+  const std::pair<const char*, ClosedStream> runs[] = {
+      {"LettersAtReview", ClosedStream::error},      {"ReadOnlyParameterFile", ClosedStream::error},
+      {"SiInsulated", ClosedStream::error},          {"CtrlZAtLinesQuestion", ClosedStream::output},
+      {"ElevenRecords", ClosedStream::output},       {"BiotAboveOne", ClosedStream::output},
+      {"SiBare", ClosedStream::output},              {"CtrlZAtUnitQuestion", ClosedStream::input},
+  };
+  for (const auto& [name, closed] : runs) {
+    SCOPED_TRACE(name);
+    runAndCheck(caseNamed(name), ConsoleKind::pipes, closed);
+  }
+}
+
+/// The last pause takes its whole reply line, so the shell that started the program finds none of it to run.
+TEST(LastPause, LeavesNothingOfALongReplyToTheShellAfterTheRun) {
+  for (const ConsoleKind kind : {ConsoleKind::pipes, ConsoleKind::terminal}) {
+    SCOPED_TRACE(kind == ConsoleKind::terminal ? "terminal" : "pipes");
+    ScratchFolder scratch;
+    const std::string shell = (scratch.root() / "shell").string();
+    // What the shell reads after the program has ended is kept in a file instead of being run.
+    testing_support::writeFileBytes(shell, "#!/bin/sh\n'" + std::string(KILVA_BINARY) + "'\ncat > ../AFTER_THE_RUN\n");
+    fs::permissions(shell, fs::perms::owner_all);
+    testing_support::RunOptions options;
+    options.console = kind;
+    // No parameter file: the unit answer, then the exit pause's reply; a terminal then gets Ctrl-D.
+    const std::string input = "\n" + longReplyWithCommandTail + "\n" + (kind == ConsoleKind::terminal ? "\x04" : "");
+    const testing_support::ProgramRun run =
+        testing_support::runProgram(shell, scratch.runFolder().string(), input, options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(run.output.ends_with(" Missing input file.\r\n Hit ENTER to exit program.\r\n\r\n")) << run.output;
+    EXPECT_EQ(testing_support::fileBytes((scratch.root() / "AFTER_THE_RUN").string()), "");
+    EXPECT_FALSE(fs::exists(scratch.runFolder() / "TAIL_OF_REPLY_RAN"));
+  }
+}
 
 /// The shipped examples: plausible values that end normally both insulated and not.
 TEST(Examples, DefaultsGiveANormalTerminationWithEveryValueInItsField) {

@@ -397,6 +397,7 @@ struct FullFilesystemCase {
   std::optional<std::string> report;  // an old "KILVA.OUT", or none
   std::string expectedError;
   bool parameterFileRewritten;        // false: the old values are left intact
+  std::size_t reportBytesAfter;       // what "KILVA.OUT" holds when the run has ended
 };
 
 TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
@@ -406,14 +407,16 @@ TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
   const FullFilesystemCase cases[] = {
       {"full tmpfs: the new report file cannot grow; the parameter file still gets the values",
        SmallFilesystem::Kind::tmpfs, programWritten, std::nullopt,
-       expectedReport(lineio::errorNoSpaceLeft, "CLOSE", reportFile), true},
+       expectedReport(lineio::errorNoSpaceLeft, "CLOSE", reportFile), true, 0},
+      // The rewrite is written out before the node layout, so the run ends there and the old report stays.
       {"full small filesystem: the short parameter file cannot grow to twelve full records",
        SmallFilesystem::Kind::inlineExt4, shortRecords, std::string(961, 'o'),
-       expectedReport(lineio::errorNoSpaceLeft, "CLOSE", siFile), false},
+       expectedReport(lineio::errorNoSpaceLeft, "WRITE", siFile), false, 961},
   };
   const Dialogue dialogue{"", "", true, {{timeDuration, "2.5"}}};
   std::string skipped;
-  for (const auto& [name, kind, parameterFile, report, expectedError, parameterFileRewritten] : cases) {
+  for (const auto& [name, kind, parameterFile, report, expectedError, parameterFileRewritten, reportBytesAfter] :
+       cases) {
     SCOPED_TRACE(name);
     RunFolder folder;
     SmallFilesystem filesystem(folder, kind);
@@ -434,8 +437,7 @@ TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
     EXPECT_EQ(visible(after),
               visible(parameterFileRewritten ? withRecords(programWritten, {{timeDuration, "2.50000"}})
                                              : parameterFile));
-    // The report file is closed first: a new one is left empty, an old one holds the whole table.
-    EXPECT_EQ(fileBytes((filesystem.mountPoint() / reportFile).string()).size(), report ? 73u + 74u * 12u : 0u);
+    EXPECT_EQ(fileBytes((filesystem.mountPoint() / reportFile).string()).size(), reportBytesAfter);
   }
   if (!skipped.empty()) GTEST_SKIP() << "not run here: " << skipped;
 }
@@ -732,6 +734,28 @@ TEST(KilledRun, LeavesEitherTheOldOrTheNewTwelveValues) {
     }
   }
   std::printf("%d of %d runs were killed before they ended\n", killed, runs);
+}
+
+TEST(KilledRun, AtAPauseAfterTheRewriteFindsTheReviewedValuesSaved) {
+  // The reply's command stops the program that runs it, as Ctrl-C, a hang-up or a kill at the pause would.
+  const std::vector<std::pair<ReviewItem, std::string>> changes{{timeDuration, "2.5"},
+                                                                {heatTransferCoefficient, "100000"}};
+  const auto saved = withRecords(RunFolder::exampleBytes(siFile), {{timeDuration, "2.50000"},
+                                                                   {heatTransferCoefficient, "100000.00000"}});
+  const std::pair<const char*, Dialogue> pauses[] = {
+      {"the pause after the idealized thickness", Dialogue{"", "", true, changes}},
+      {"the exit pause after a Biot number above 1", Dialogue{"", "", false, changes}},
+  };
+  for (const auto& [pause, dialogue] : pauses) {
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGKILL}) {
+      SCOPED_TRACE(std::string(pause) + ", signal " + std::to_string(signal));
+      RunFolder folder;
+      const ProgramRun run = runIn(folder, typed(dialogue.answers()) + "kill -" + std::to_string(signal) + " $PPID\n");
+      EXPECT_FALSE(run.timedOut);
+      EXPECT_EQ(run.exitStatus, -1) << "the run was not stopped at the pause";
+      EXPECT_EQ(visible(folder.bytes(siFile)), visible(saved));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
