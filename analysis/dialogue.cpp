@@ -1,8 +1,8 @@
 #include "analysis/dialogue.h"
 
 #include <array>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include "lineio/line_layout.h"
 
@@ -10,7 +10,7 @@ namespace analysis {
 namespace {
 
 /// The banner and the description, one layout per record.
-constexpr std::array<std::string_view, 17> bannerRecords{
+constexpr std::array<lineio::LayoutNotation, 17> bannerRecords{
     "(' ')",
     "(' ')",
     "(T20,'Casing Wall Temperature Analysis')",
@@ -37,43 +37,61 @@ constexpr std::string_view reviewPrompt = "  Hit ENTER if ok, or new value: ";
 
 /// One reviewed value: its value line, the value, and the label shown after it (none for times).
 struct ReviewItem {
-  std::string_view valueLine;
+  lineio::LineLayout valueLine;
   float RunParameters::*value;
   std::string_view UnitLabels::*label;
 };
 
-constexpr std::string_view densityLine = "(' ',' Mass density = ',F7.3,A14,' ok ?')";
-constexpr std::string_view specificHeatLine = "(' ',' Specific heat = ',F6.3,A14,' ok ?')";
-constexpr std::string_view conductivityLine = "(' ',' Thermal conductivity = ',F7.3,A14,' ok ?')";
-constexpr std::string_view thicknessLine = "(' ',' Material thickness = ',F6.3,A14,' ok ?')";
+/// A group of reviewed values in the order they are offered.
+using ReviewGroup = std::vector<ReviewItem>;
 
-constexpr std::array<ReviewItem, 2> timeItems{{
-    {"(' ',' Time duration = ',F7.3,' sec.  ok ?')", &RunParameters::timeDuration, nullptr},
-    {"(' ',' Initial time = ',F7.3,' sec.  ok ?')", &RunParameters::initialTime, nullptr},
-}};
+constexpr lineio::LayoutNotation densityLine = "(' ',' Mass density = ',F7.3,A14,' ok ?')";
+constexpr lineio::LayoutNotation specificHeatLine = "(' ',' Specific heat = ',F6.3,A14,' ok ?')";
+constexpr lineio::LayoutNotation conductivityLine = "(' ',' Thermal conductivity = ',F7.3,A14,' ok ?')";
+constexpr lineio::LayoutNotation thicknessLine = "(' ',' Material thickness = ',F6.3,A14,' ok ?')";
 
-constexpr std::array<ReviewItem, 4> casingItems{{
-    {densityLine, &RunParameters::wallDensity, &UnitLabels::densityUnitLabel},
-    {specificHeatLine, &RunParameters::wallSpecificHeat, &UnitLabels::specificHeatUnitLabel},
-    {conductivityLine, &RunParameters::wallConductivity, &UnitLabels::conductivityUnitLabel},
-    {thicknessLine, &RunParameters::wallThickness, &UnitLabels::lengthUnitLabel},
-}};
+// Each group's layouts are parsed once, on the first review.
+const ReviewGroup& timeItems() {
+  static const ReviewGroup items{
+      {lineio::LineLayout("(' ',' Time duration = ',F7.3,' sec.  ok ?')"), &RunParameters::timeDuration, nullptr},
+      {lineio::LineLayout("(' ',' Initial time = ',F7.3,' sec.  ok ?')"), &RunParameters::initialTime, nullptr},
+  };
+  return items;
+}
 
-constexpr std::array<ReviewItem, 4> insulationItems{{
-    {densityLine, &RunParameters::insulationDensity, &UnitLabels::densityUnitLabel},
-    {specificHeatLine, &RunParameters::insulationSpecificHeat, &UnitLabels::specificHeatUnitLabel},
-    {conductivityLine, &RunParameters::insulationConductivity, &UnitLabels::conductivityUnitLabel},
-    {thicknessLine, &RunParameters::insulationThickness, &UnitLabels::lengthUnitLabel},
-}};
+const ReviewGroup& casingItems() {
+  static const ReviewGroup items{
+      {lineio::LineLayout(densityLine), &RunParameters::wallDensity, &UnitLabels::densityUnitLabel},
+      {lineio::LineLayout(specificHeatLine), &RunParameters::wallSpecificHeat, &UnitLabels::specificHeatUnitLabel},
+      {lineio::LineLayout(conductivityLine), &RunParameters::wallConductivity, &UnitLabels::conductivityUnitLabel},
+      {lineio::LineLayout(thicknessLine), &RunParameters::wallThickness, &UnitLabels::lengthUnitLabel},
+  };
+  return items;
+}
 
-constexpr std::array<ReviewItem, 3> thermalItems{{
-    {"(' ',' Wall initial temperature = ',F6.1,A4,' ok ?')", &RunParameters::wallInitialTemperature,
-     &UnitLabels::temperatureUnitLabel},
-    {"(' ',' Combustion gas temperature = ',F6.0,A4,' ok ?')", &RunParameters::gasTemperature,
-     &UnitLabels::gasTemperatureUnitLabel},
-    {"(' ',' Convective heat transfer coefficient = ',F6.1,A15,' ok ?')",
-     &RunParameters::heatTransferCoefficient, &UnitLabels::heatTransferUnitLabel},
-}};
+const ReviewGroup& insulationItems() {
+  static const ReviewGroup items{
+      {lineio::LineLayout(densityLine), &RunParameters::insulationDensity, &UnitLabels::densityUnitLabel},
+      {lineio::LineLayout(specificHeatLine), &RunParameters::insulationSpecificHeat,
+       &UnitLabels::specificHeatUnitLabel},
+      {lineio::LineLayout(conductivityLine), &RunParameters::insulationConductivity,
+       &UnitLabels::conductivityUnitLabel},
+      {lineio::LineLayout(thicknessLine), &RunParameters::insulationThickness, &UnitLabels::lengthUnitLabel},
+  };
+  return items;
+}
+
+const ReviewGroup& thermalItems() {
+  static const ReviewGroup items{
+      {lineio::LineLayout("(' ',' Wall initial temperature = ',F6.1,A4,' ok ?')"),
+       &RunParameters::wallInitialTemperature, &UnitLabels::temperatureUnitLabel},
+      {lineio::LineLayout("(' ',' Combustion gas temperature = ',F6.0,A4,' ok ?')"), &RunParameters::gasTemperature,
+       &UnitLabels::gasTemperatureUnitLabel},
+      {lineio::LineLayout("(' ',' Convective heat transfer coefficient = ',F6.1,A15,' ok ?')"),
+       &RunParameters::heatTransferCoefficient, &UnitLabels::heatTransferUnitLabel},
+  };
+  return items;
+}
 
 void writeEmptyRecords(lineio::Console& console, int count) {
   for (int i = 0; i < count; ++i) lineio::writeEmptyRecord(console);
@@ -85,17 +103,17 @@ void writePrompt(lineio::Console& console, std::string_view text) {
   lineio::writeLayout(console, prompt, {text});
 }
 
-/// The section rule and the caption layout that open a group of reviewed values.
-void writeSectionHeading(lineio::Console& console, std::string_view captionLayout) {
+/// The section rule and the caption that open a group of reviewed values.
+void writeSectionHeading(lineio::Console& console, const lineio::LineLayout& caption) {
   writeSectionRule(console);
-  lineio::writeLayout(console, lineio::LineLayout(captionLayout));
+  lineio::writeLayout(console, caption);
 }
 
 /// One empty record, the value line and the prompt; only an answer greater than zero replaces the value.
 void reviewItem(lineio::Console& console, const ReviewItem& item, RunParameters& parameters,
                 const UnitLabels& labels) {
   writeEmptyRecords(console, 1);
-  const lineio::LineLayout valueLine(item.valueLine);
+  const lineio::LineLayout& valueLine = item.valueLine;
   float& value = parameters.*item.value;
   if (item.label == nullptr) {
     lineio::writeLayout(console, valueLine, {value});
@@ -107,7 +125,7 @@ void reviewItem(lineio::Console& console, const ReviewItem& item, RunParameters&
   if (answer > reviewThreshold) value = answer;
 }
 
-void reviewItems(lineio::Console& console, std::span<const ReviewItem> items, RunParameters& parameters,
+void reviewItems(lineio::Console& console, const ReviewGroup& items, RunParameters& parameters,
                  const UnitLabels& labels) {
   for (const ReviewItem& item : items) reviewItem(console, item, parameters, labels);
 }
@@ -120,7 +138,8 @@ void writeSectionRule(lineio::Console& console) {
 }
 
 void showBanner(lineio::Console& console) {
-  for (std::string_view notation : bannerRecords) lineio::writeLayout(console, lineio::LineLayout(notation));
+  static const std::vector<lineio::LineLayout> banner(bannerRecords.begin(), bannerRecords.end());
+  for (const lineio::LineLayout& record : banner) lineio::writeLayout(console, record);
 }
 
 void askUnitSystem(lineio::Console& console, RunParameters& parameters) {
@@ -145,22 +164,25 @@ void askInsulation(lineio::Console& console, RunParameters& parameters) {
 }
 
 void reviewValues(lineio::Console& console, RunParameters& parameters, const UnitLabels& labels) {
-  reviewItems(console, timeItems, parameters, labels);
+  reviewItems(console, timeItems(), parameters, labels);
 
   writeEmptyRecords(console, 3);
-  writeSectionHeading(console, "(' ',' INPUT CASING WALL MATERIAL DATA:')");
-  reviewItems(console, casingItems, parameters, labels);
+  static const lineio::LineLayout casingCaption("(' ',' INPUT CASING WALL MATERIAL DATA:')");
+  writeSectionHeading(console, casingCaption);
+  reviewItems(console, casingItems(), parameters, labels);
   writeEmptyRecords(console, 1);
 
   if (parameters.insulated == 1) {
     writeEmptyRecords(console, 1);
-    writeSectionHeading(console, "(' ',' INPUT INSULATION MATERIAL DATA:')");
-    reviewItems(console, insulationItems, parameters, labels);
+    static const lineio::LineLayout insulationCaption("(' ',' INPUT INSULATION MATERIAL DATA:')");
+    writeSectionHeading(console, insulationCaption);
+    reviewItems(console, insulationItems(), parameters, labels);
   }
 
   writeEmptyRecords(console, 2);
-  writeSectionHeading(console, "(' ',' INPUT THERMAL DATA:')");
-  reviewItems(console, thermalItems, parameters, labels);
+  static const lineio::LineLayout thermalCaption("(' ',' INPUT THERMAL DATA:')");
+  writeSectionHeading(console, thermalCaption);
+  reviewItems(console, thermalItems(), parameters, labels);
 }
 
 }  // namespace analysis

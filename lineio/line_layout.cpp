@@ -1,6 +1,7 @@
 #include "lineio/line_layout.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "lineio/editing.h"
@@ -8,124 +9,25 @@
 namespace lineio {
 namespace {
 
-/// Reads a layout's notation element by element, left to right.
-class NotationReader {
- public:
-  explicit NotationReader(std::string_view notation) : text_(notation) {}
-
-  /// Whether every character has been read.
-  bool atEnd() const { return next_ >= text_.size(); }
-  /// The next character, or NUL at the end.
-  char peek() const { return atEnd() ? '\0' : text_[next_]; }
-  /// Whether the next character is a decimal digit.
-  bool atDigit() const { return peek() >= '0' && peek() <= '9'; }
-  /// Consumes the next character when it is `expected`.
-  bool take(char expected) {
-    if (peek() != expected) return false;
-    ++next_;
-    return true;
+/// A literal's characters, each doubled quote standing for one.
+std::string literalCharacters(std::string_view quoted) {
+  std::string characters;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    characters += quoted[i];
+    if (quoted[i] == '\'') ++i;  // the second quote of the pair
   }
-  /// Consumes `expected` or rejects the notation.
-  void require(char expected, const char* what) {
-    if (!take(expected)) reject(what);
-  }
-  /// Skips blanks between elements and separators.
-  void skipBlanks() {
-    while (peek() == ' ') ++next_;
-  }
-
-  /// A malformed notation: the layouts are constants of the program, so this is a programming error.
-  [[noreturn]] void reject(const char* what) const {
-    throw std::invalid_argument("line layout \"" + std::string(text_) + "\": " + what + " at offset " +
-                                std::to_string(next_));
-  }
-
-  /// An unsigned decimal number of at least `least`; `what` names it in the rejection.
-  int number(int least, const char* what) {
-    if (!atDigit()) reject(what);
-    int value = 0;
-    const char* first = text_.data() + next_;
-    const auto [end, error] = std::from_chars(first, text_.data() + text_.size(), value);
-    if (error != std::errc{} || value < least) reject(what);
-    next_ += static_cast<std::size_t>(end - first);
-    return value;
-  }
-
-  /// The characters of a literal after its opening quote, a doubled quote standing for one.
-  std::string literalText() {
-    std::string characters;
-    for (;;) {
-      if (atEnd()) reject("unterminated literal");
-      const char c = text_[next_++];
-      if (c != '\'') {
-        characters += c;
-      } else if (take('\'')) {
-        characters += '\'';
-      } else {
-        return characters;
-      }
-    }
-  }
-
- private:
-  std::string_view text_;
-  std::size_t next_ = 0;
-};
-
-/// Reads one element, starting at its first character.
-LayoutElement readElement(NotationReader& reader) {
-  LayoutElement element;
-  const char first = reader.peek();
-  if (reader.take('\'')) {
-    element.literal = reader.literalText();
-  } else if (reader.take('T')) {
-    element.kind = ElementKind::tab;
-    element.column = reader.number(1, "T needs a column of 1 or more");
-  } else if (reader.take('/')) {
-    element.kind = ElementKind::recordEnd;
-  } else if (reader.take('\\')) {
-    element.kind = ElementKind::keepLineOpen;
-  } else if (reader.take('F')) {
-    element.kind = ElementKind::realField;
-    element.width = reader.number(1, "F needs a width of 1 or more");
-    reader.require('.', "F needs a point and its decimals");
-    element.decimals = reader.number(0, "F needs its decimals");
-  } else if (reader.take('I')) {
-    element.kind = ElementKind::integerField;
-    element.width = reader.number(1, "I needs a width of 1 or more");
-  } else if (reader.take('A')) {
-    element.kind = ElementKind::textField;
-    if (reader.atDigit()) element.width = reader.number(1, "A needs a width of 1 or more");
-  } else {
-    reader.reject(first == '\0' ? "missing closing parenthesis" : "unknown element");
-  }
-  return element;
+  return characters;
 }
 
-/// Whether an element needs no comma to part it from its neighbours.
-bool partsItself(ElementKind kind) { return kind == ElementKind::recordEnd || kind == ElementKind::keepLineOpen; }
-
-/// Reads the elements up to the closing parenthesis, which it consumes.
-std::vector<LayoutElement> readElements(NotationReader& reader) {
-  std::vector<LayoutElement> elements;
-  reader.skipBlanks();
-  if (reader.take(')')) return elements;
-  for (;;) {
-    elements.push_back(readElement(reader));
-    reader.skipBlanks();
-    if (elements.back().kind == ElementKind::keepLineOpen) {
-      reader.require(')', "\\ must be the last element");
-      return elements;
-    }
-    if (reader.take(')')) return elements;
-    if (reader.atEnd()) reader.reject("missing closing parenthesis");
-    const bool comma = reader.take(',');
-    reader.skipBlanks();
-    const char next = reader.peek();
-    const bool parted = comma || partsItself(elements.back().kind) || next == '/' || next == '\\';
-    if (!parted) reader.reject("elements must be parted by a comma");
-    if (comma && (next == ',' || next == ')')) reader.reject("a comma must stand between two elements");
-  }
+/// The element as the layout keeps it.
+LayoutElement elementFrom(const notation_detail::ElementText& text) {
+  LayoutElement element;
+  element.kind = text.kind;
+  if (text.kind == ElementKind::literal) element.literal = literalCharacters(text.quoted);
+  element.column = text.column;
+  element.width = text.width;
+  element.decimals = text.decimals;
+  return element;
 }
 
 /// The record being built and the column where the next text goes.
@@ -181,13 +83,20 @@ std::string editField(const LayoutElement& field, ItemCursor& items) {
 
 }  // namespace
 
-LineLayout::LineLayout(std::string_view notation) {
-  NotationReader reader(notation);
-  reader.skipBlanks();
-  reader.require('(', "a layout begins with an opening parenthesis");
-  elements_ = readElements(reader);
-  reader.skipBlanks();
-  if (!reader.atEnd()) reader.reject("text after the closing parenthesis");
+namespace notation_detail {
+
+void malformedLayoutNotation(const char* reason) {
+  // Only a notation checked while compiling calls this, and there it stops the build.
+  std::fprintf(stderr, "malformed line layout: %s\n", reason);
+  std::abort();
+}
+
+}  // namespace notation_detail
+
+LineLayout::LineLayout(LayoutNotation notation) {
+  // The notation was checked when the program was built, so the reading finds no fault.
+  (void)notation_detail::NotationReader(notation.text()).read(
+      [this](const notation_detail::ElementText& text) { elements_.push_back(elementFrom(text)); });
   keepsLineOpen_ = !elements_.empty() && elements_.back().kind == ElementKind::keepLineOpen;
 }
 

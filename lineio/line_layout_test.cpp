@@ -9,7 +9,7 @@
 namespace lineio {
 namespace {
 
-std::vector<std::string> build(std::string_view notation, std::vector<LayoutItem> items = {}) {
+std::vector<std::string> build(LayoutNotation notation, std::vector<LayoutItem> items = {}) {
   return buildRecords(LineLayout(notation), items);
 }
 
@@ -53,12 +53,17 @@ TEST(LineLayout, ReadsEachKindOfElement) {
 }
 
 TEST(LineLayout, TrailingBackslashKeepsTheLineOpen) {
-  for (std::string_view notation : {"(A,\\)", "(A\\)", "(' ',T3,'x'\\)"}) {
+  constexpr LayoutNotation notations[] = {"(A,\\)", "(A\\)", "(' ',T3,'x'\\)"};
+  for (const LayoutNotation notation : notations) {
     const LineLayout layout(notation);
-    EXPECT_TRUE(layout.keepsLineOpen()) << notation;
-    EXPECT_EQ(layout.elements().back().kind, ElementKind::keepLineOpen) << notation;
+    EXPECT_TRUE(layout.keepsLineOpen()) << notation.text();
+    EXPECT_EQ(layout.elements().back().kind, ElementKind::keepLineOpen) << notation.text();
   }
 }
+
+// A malformed notation given to a layout does not compile; the same check is asked here directly.
+static_assert(layoutNotationFault("(' ',F7.3,A14,\\)") == nullptr);
+static_assert(layoutNotationFault("(F5)") != nullptr);
 
 TEST(LineLayout, MalformedNotationIsRejected) {
   for (std::string_view notation : {
@@ -66,13 +71,13 @@ TEST(LineLayout, MalformedNotationIsRejected) {
            "(F0.0)", "(T)", "(T0)", "(T-3)", "(I)", "(I0)", "(A0)", "(A,,A)", "(,A)", "(A,)", "(A I5)",
            "('a''b'A)", "(F5.3A)", "(\\,A)", "(\\\\)", "(X5)", "(f5.2)", "(I99999999999)",
        }) {
-    EXPECT_THROW(LineLayout{notation}, std::invalid_argument) << '"' << notation << '"';
+    EXPECT_NE(layoutNotationFault(notation), nullptr) << '"' << notation << '"';
   }
 }
 
 TEST(BuildRecords, TabsSlashesAndLiteralsPlaceTextInTheirColumns) {
   struct RecordCase {
-    std::string_view notation;
+    LayoutNotation notation;
     std::vector<std::string> expected;
   };
   const std::string incomplete = blanks(9);
@@ -96,7 +101,7 @@ TEST(BuildRecords, TabsSlashesAndLiteralsPlaceTextInTheirColumns) {
       {"('don''t')", {"don't"}},
   };
   for (const auto& [notation, expected] : cases) {
-    EXPECT_EQ(build(notation), expected) << notation;
+    EXPECT_EQ(build(notation), expected) << notation.text();
   }
 }
 
@@ -115,7 +120,7 @@ TEST(BuildRecords, DataFieldsTakeTheirItemsInOrder) {
 }
 
 TEST(BuildRecords, TableRowPutsOneBlankBetweenFields) {
-  const std::string notation =
+  constexpr LayoutNotation notation =
       "(' ',F5.3,T8,F5.0,T14,F5.0,T20,F5.0,T26,F5.0,T32,F5.0,T38,F5.0,T44,F5.0,T50,F5.0,T56,F5.0,T62,F5.0,"
       "T68,F5.0)";
   std::vector<LayoutItem> items{0.0f};
@@ -151,7 +156,7 @@ TEST(BuildRecords, TableHeaderLabelsStandInTheirColumns) {
 
 TEST(BuildRecords, ItemsMustMatchTheDataFields) {
   struct MismatchCase {
-    std::string_view notation;
+    LayoutNotation notation;
     std::vector<LayoutItem> items;
   };
   const MismatchCase cases[] = {
@@ -163,7 +168,7 @@ TEST(BuildRecords, ItemsMustMatchTheDataFields) {
       {"(' ',A)", {1.0f}},
   };
   for (const auto& [notation, items] : cases) {
-    EXPECT_THROW(build(notation, items), std::invalid_argument) << notation << " with " << items.size() << " items";
+    EXPECT_THROW(build(notation, items), std::invalid_argument) << notation.text() << " with " << items.size() << " items";
   }
 }
 
