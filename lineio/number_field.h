@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lineio/fatal_error.h"
+#include "lineio/io_status.h"
 
 namespace lineio {
 
