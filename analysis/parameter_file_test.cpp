@@ -91,7 +91,7 @@ TEST_F(ParameterFileTest, OnlyTheChosenSystemsFileIsOpenedAndNeverCreated) {
     const std::string label = std::string(present ? present : "no file") + " present";
     if (opens) {
       EXPECT_EQ(status, lineio::statusOk) << label;
-      EXPECT_EQ(parameterFile.file.name, parameterFileName(system)) << label;
+      EXPECT_EQ(parameterFile.file.name(), parameterFileName(system)) << label;
       lineio::closeFile(parameterFile.file);
     } else {
       EXPECT_GT(status, 0) << label;
@@ -305,7 +305,7 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
       RunParameters parameters;
       if (openParameterFile(test.console(), UnitSystem::SI, parameterFile) != lineio::statusOk) {
         code = 11;
-      } else if (parameterFile.file.access != lineio::FileAccess::readOnly) {
+      } else if (parameterFile.file.access() != lineio::FileAccess::readOnly) {
         code = 12;
       } else if (!readParameterFile(test.console(), parameterFile, parameters) ||
                  valuesOf(parameters) != canonicalValues) {

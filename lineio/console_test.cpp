@@ -208,7 +208,7 @@ TEST(ConsoleRead, ATerminalRefusesALineOfMoreThan130Characters) {
     ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     TestConsole capture;
     Console console(terminal, capture.console().outputFd(), capture.console().errorFd(), true);
-    console.exitProcess = [](int status) { throw RunExit{status}; };
+    console.run.exitProcess = [](int status) { throw RunExit{status}; };
     std::int32_t value = 0;
     EXPECT_EQ(exitStatusOf([&] { value = readLayout(console, layoutI4); }), expectedStatus) << line.size();
     if (expectedStatus == 1) {

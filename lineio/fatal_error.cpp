@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "lineio/console.h"
+#include "lineio/console_device.h"
+#include "lineio/line_bytes.h"
 #include "lineio/run_end.h"
 
 namespace lineio {
@@ -45,13 +46,16 @@ std::string_view errorExplanation(IoStatus number) {
 }
 
 void reportFatalError(Console& console, IoStatus number, FileOperation operation, std::string_view name) {
-  std::string report = "\r\nrun-time error F" + std::to_string(number) + ": ";
+  std::string report(lineEnd);
+  report += "run-time error F" + std::to_string(number) + ": ";
   report += operationWord(operation);
   report += "(";
   report += name;
-  report += ")\r\n- ";
+  report += ")";
+  report += lineEnd;
+  report += "- ";
   report += errorExplanation(number);
-  report += "\r\n";
+  report += lineEnd;
   console.writeError(report);
   endRun(console, 1);
 }

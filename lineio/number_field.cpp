@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "lineio/line_bytes.h"
+
 namespace lineio {
 namespace {
 
@@ -42,7 +44,7 @@ std::string fieldText(std::string_view record, int width) {
   const std::size_t columns = width > 0 ? std::min(record.size(), static_cast<std::size_t>(width)) : 0;
   std::string text;
   for (char c : record.substr(0, columns)) {
-    if (c == '\r' || c == '\n' || c == ',') break;
+    if (c == carriageReturn || c == lineFeed || c == ',') break;
     if (c == ' ' || c == '\t') continue;
     if (c == '0' && text.empty()) continue;
     text.push_back(c);

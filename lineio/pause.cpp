@@ -1,13 +1,13 @@
 #include "lineio/pause.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "lineio/run_end.h"
+#include "lineio/console_device.h"
+#include "lineio/system_call.h"
 
 namespace lineio {
 
@@ -56,14 +56,13 @@ void runCommand(const Console& console, std::string command) {
     ::_exit(127);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  (void)retryInterrupted([&] { return ::waitpid(child, &status, 0); });
 }
 
 }  // namespace
 
 void pauseRun(Console& console, std::string_view text) {
-  showLineText(console, text);
+  console.showLineText(text);
   const std::string reply = console.readReply();
   const std::string_view command = withoutTrailingBlanks(reply);
   if (command.size() > 1 && command.size() <= longestCommand) runCommand(console, std::string(command));

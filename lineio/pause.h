@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "lineio/console.h"
-
 namespace lineio {
+
+class Console;
 
 /// Shows the text (no control column), reads the whole reply line and runs a reply of two or more characters
 /// (trailing blanks and tabs removed, at most 123) through COMSPEC "/c", or /bin/sh -c when COMSPEC is unset.

@@ -3,12 +3,9 @@
 
 #include <string_view>
 
-#include "lineio/console.h"
-
 namespace lineio {
 
-/// Writes a pause or stop text whole on a line of its own, after the line end an open line still owes.
-void showLineText(Console& console, std::string_view text);
+class Console;
 
 /// Shows the text whole on a line of its own and ends the run with status 0.
 [[noreturn]] void stopRun(Console& console, std::string_view text);

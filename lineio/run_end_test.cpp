@@ -38,8 +38,8 @@ TEST(EndRun, ClosesEveryOpenFileInTheOrderOpenedAlsoAfterAFailedClose) {
   EXPECT_EQ(test.error(), expectedReport(errorNoSpaceLeft, "CLOSE", "A.OUT") + expectedReport(errorNoSpaceLeft, "CLOSE", "B.OUT"));
   EXPECT_EQ(fileBytes("C.OUT"), " record\r\n");
   EXPECT_EQ(fileBytes("D.OUT"), "");
-  EXPECT_TRUE(console.openFiles.empty());
-  for (const TextFile* file : {&a, &b, &c, &unwritten}) EXPECT_FALSE(file->isOpen()) << file->name;
+  EXPECT_FALSE(console.run.holdsOpenFiles());
+  for (const TextFile* file : {&a, &b, &c, &unwritten}) EXPECT_FALSE(file->isOpen()) << file->name();
   EXPECT_EQ(test.output(), "");
 }
 
@@ -47,7 +47,7 @@ TEST(EndRun, LeavesTheProcessWithItsStatus) {
   TestConsole test;
   Console console(test.console().inputFd(), test.console().outputFd(), test.console().errorFd(), false);
   EXPECT_EXIT(endRun(console, 3), ::testing::ExitedWithCode(3), "");
-  console.exitProcess = [](int) {};
+  console.run.exitProcess = [](int) {};
   EXPECT_DEATH(endRun(console, 0), "");
 }
 

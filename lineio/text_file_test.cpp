@@ -57,7 +57,7 @@ class TextFileTest : public ::testing::Test {
   void openRecords(std::string_view content, TextFile& file) {
     writeFileBytes("KILVA_SI.DAT", content);
     ASSERT_EQ(openExistingFile(console, "KILVA_SI.DAT", file), statusOk);
-    EXPECT_EQ(file.access, FileAccess::readWrite);
+    EXPECT_EQ(file.access(), FileAccess::readWrite);
   }
 };
 
@@ -66,7 +66,7 @@ TEST_F(TextFileTest, AMissingFileIsReportedAndNotCreated) {
   EXPECT_EQ(openExistingFile(console, "KILVA_SI.DAT", file), errorNoSuchFile);
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(std::filesystem::exists("KILVA_SI.DAT"));
-  EXPECT_TRUE(console.openFiles.empty());
+  EXPECT_FALSE(console.run.holdsOpenFiles());
 }
 
 TEST_F(TextFileTest, ADirectoryIsRefusedLikeADeniedAccess) {
@@ -130,7 +130,7 @@ TEST_F(TextFileTest, TheFirstWriteCutsTheFileAtTheNextUnreadRecord) {
     const std::string kept = rewound ? "" : numberedRecords(1, recordsRead);
     EXPECT_EQ(fileBytes("KILVA_SI.DAT"), kept + numberedRecords(firstWritten, lastWritten))
         << recordsInFile << " records, " << recordsRead << " read" << (rewound ? ", rewound" : "");
-    EXPECT_TRUE(console.openFiles.empty());
+    EXPECT_FALSE(console.run.holdsOpenFiles());
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(TextFileTest, AnExistingFileKeepsItsContentUntilTheFirstWrite) {
   writeFileBytes("KILVA.OUT", "old table\r\n");
   TextFile file;
   openOrCreateFile(console, "KILVA.OUT", file);
-  EXPECT_FALSE(file.writing);
+  EXPECT_FALSE(file.isWriting());
   closeFile(file);
   EXPECT_EQ(fileBytes("KILVA.OUT"), "old table\r\n");
   openOrCreateFile(console, "KILVA.OUT", file);
@@ -164,7 +164,7 @@ TEST_F(TextFileTest, AnExistingFileKeepsItsContentUntilTheFirstWrite) {
 TEST_F(TextFileTest, AMissingFileIsCreatedEmptyAndWrittenThroughTheBuffer) {
   TextFile file;
   openOrCreateFile(console, "KILVA.OUT", file);
-  EXPECT_TRUE(file.writing);
+  EXPECT_TRUE(file.isWriting());
   EXPECT_EQ(fileBytes("KILVA.OUT"), "");
   const std::string record(100, 'r');  // 102 bytes with its line end
   for (int i = 0; i < 11; ++i) writeText(file, record);
@@ -195,7 +195,7 @@ TEST_F(TextFileTest, AFullDeviceFailsAtTheWriteOutThatReachesIt) {
     });
     EXPECT_EQ(status, 1) << operation;
     EXPECT_EQ(run.error(), expectedReport(errorNoSpaceLeft, operation, "KILVA.OUT"));
-    EXPECT_TRUE(run.console().openFiles.empty());
+    EXPECT_FALSE(run.console().run.holdsOpenFiles());
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(TextFileTest, WritingOutLeavesTheCutFileCompleteBeforeTheClose) {
   for (int value = 21; value <= 32; ++value) writeText(file, " " + std::to_string(value));
   writeOutRecords(file);
   EXPECT_EQ(fileBytes("KILVA_SI.DAT"), numberedRecords(21, 32));
-  EXPECT_TRUE(file.writing);
+  EXPECT_TRUE(file.isWriting());
   closeFile(file);
   EXPECT_EQ(fileBytes("KILVA_SI.DAT"), numberedRecords(21, 32));
 }
@@ -223,7 +223,7 @@ TEST_F(TextFileTest, AWriteOutThatFindsNoRoomIsAFailedWrite) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(run.error(), expectedReport(errorNoSpaceLeft, "WRITE", "KILVA.OUT"));
-  EXPECT_TRUE(run.console().openFiles.empty());
+  EXPECT_FALSE(run.console().run.holdsOpenFiles());
 }
 
 /// Runs the steps as a user whom a file's mode binds, in a folder that user owns: a non-root user as itself,
@@ -271,10 +271,10 @@ TEST_F(TextFileTest, AReadOnlyFileIsReadAndItsFirstWriteIsRefusedLeavingItUnchan
     TextFile writeOnly;
     if (openExistingFile(run.console(), "KILVA_EN.DAT", writeOnly) != statusOk) found += "write-only open; ";
     float value = 0.0f;
-    if (writeOnly.access != FileAccess::writeOnly) found += "write-only access; ";
+    if (writeOnly.access() != FileAccess::writeOnly) found += "write-only access; ";
     if (readLayout(writeOnly, layoutF14_0, value) != errorUnreadable) found += "write-only read; ";
     if (openExistingFile(run.console(), "KILVA_SI.DAT", readOnly) != statusOk) found += "read-only open; ";
-    if (readOnly.access != FileAccess::readOnly) found += "read-only access; ";
+    if (readOnly.access() != FileAccess::readOnly) found += "read-only access; ";
     if (readLayout(readOnly, layoutF14_0, value) != statusOk || value != 1.0f) found += "read-only read; ";
     if (exitStatusOf([&] { writeText(readOnly, " 5"); }) != 1) found += "write did not end the run; ";
     if (run.error() != expectedReport(errorWriteRefused, "WRITE", "KILVA_SI.DAT")) found += "report: " + run.error();

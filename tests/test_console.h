@@ -25,7 +25,7 @@ class TestConsole {
         console_(inputFd_, outputFd_, errorFd_, terminal) {
     writeAll(inputFd_, input);
     lseek(inputFd_, 0, SEEK_SET);
-    console_.exitProcess = [](int status) { throw RunExit{status}; };
+    console_.run.exitProcess = [](int status) { throw RunExit{status}; };
   }
   ~TestConsole() {
     close(inputFd_);
