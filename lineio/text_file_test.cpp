@@ -226,6 +226,27 @@ TEST_F(TextFileTest, AWriteOutThatFindsNoRoomIsAFailedWrite) {
   EXPECT_FALSE(run.console().run.holdsOpenFiles());
 }
 
+TEST_F(TextFileTest, AWriteReadRewindOrWriteOutOfAFileNotOpenStopsTheProgram) {
+  const std::tuple<std::string_view, std::function<void(TextFile&)>> operations[] = {
+      {"WRITE", [](TextFile& f) { writeText(f, " 1"); }},
+      {"READ", [](TextFile& f) {
+         float value = 0.0f;
+         readLayout(f, layoutF14_0, value);
+       }},
+      {"REWIND", [](TextFile& f) { rewindFile(f); }},
+      {"WRITE", [](TextFile& f) { writeOutRecords(f); }},
+  };
+  for (const auto& [word, operation] : operations) {
+    TextFile neverOpened;
+    EXPECT_DEATH(operation(neverOpened), std::string(word) + " of the text file \"\", which is not open");
+    TextFile closed;
+    openOrCreateFile(console, "KILVA.OUT", closed);
+    closeFile(closed);
+    EXPECT_DEATH(operation(closed), std::string(word) + " of the text file \"KILVA.OUT\", which is not open");
+  }
+  EXPECT_EQ(fileBytes("KILVA.OUT"), "");
+}
+
 /// Runs the steps as a user whom a file's mode binds, in a folder that user owns: a non-root user as itself,
 /// root in a child process as an unprivileged user; returns what was found wrong, empty when all was as expected.
 std::string runAsUnprivilegedUser(const std::filesystem::path& folder, const std::function<std::string()>& steps) {
