@@ -1,6 +1,6 @@
 #pragma once
 // Runs a built program in a folder with scripted console input, over pipes or under a pseudo-terminal,
-// and collects every byte it writes, its error stream and its exit status.
+// and collects every byte it writes, its error stream and its exit status; the shipped example files.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -41,6 +41,11 @@ struct RunOptions {
   std::optional<uid_t> asUser;  // run under this user and group id (the caller must be root)
   std::chrono::milliseconds timeout{30000};
 };
+
+/// The bytes of a shipped example parameter file.
+inline std::string exampleFile(std::string_view name) {
+  return fileBytes((std::filesystem::path(KILVA_EXAMPLES) / name).string());
+}
 
 /// A copy of the program in a scratch folder, which an unprivileged user can reach wherever the build tree
 /// lies; removed when the test ends.

@@ -86,11 +86,6 @@ class ScratchDirectory : public ScratchFolder {
   std::filesystem::path previous_;
 };
 
-/// The bytes of a shipped example parameter file.
-inline std::string exampleFile(std::string_view name) {
-  return fileBytes((std::filesystem::path(KILVA_EXAMPLES) / name).string());
-}
-
 /// Moves this process into a mount namespace of its own, so that whatever it mounts goes with it,
 /// even when it is killed halfway; false where the process may not (it needs root).
 inline bool enterPrivateMountNamespace() {
