@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "analysis/dialogue.h"
+#include "tests/reference_model.h"
 #include "tests/test_console.h"
 #include "tests/test_support.h"
 
@@ -22,6 +22,8 @@ namespace {
 using testing_support::fileBytes;
 using testing_support::TestConsole;
 using testing_support::writeFileBytes;
+using reference::parameterRecord;
+using reference::parameterRecords;
 using Values = std::array<float, storedValueCount>;
 
 constexpr std::string_view readErrorShown = " Error -- Input file contains missing or invalid data";
@@ -39,18 +41,6 @@ class ParameterFileTest : public ::testing::Test {
 
   testing_support::ScratchDirectory scratch_;
 };
-
-/// A record as the program writes it: the control blank, the 14-column field and CR LF.
-std::string record(std::string_view field) {
-  std::string text(14 - std::min<std::size_t>(field.size(), 14), ' ');
-  return " " + text + std::string(field) + "\r\n";
-}
-
-std::string records(const std::vector<std::string_view>& fields) {
-  std::string bytes;
-  for (std::string_view field : fields) bytes += record(field);
-  return bytes;
-}
 
 Values valuesOf(const RunParameters& parameters) {
   Values values{};
@@ -83,7 +73,7 @@ TEST_F(ParameterFileTest, OnlyTheChosenSystemsFileIsOpenedAndNeverCreated) {
                                                Case{"KILVA_EN.DAT", UnitSystem::English, true},
                                                Case{"KILVA_SI.DAT", UnitSystem::SI, true}}) {
     for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) std::filesystem::remove(entry);
-    if (present != nullptr) writeFileBytes(present, records(canonicalFields));
+    if (present != nullptr) writeFileBytes(present, parameterRecords(canonicalFields));
     const std::set<std::string> before = scratchNames();
     TestConsole test;
     ParameterFile parameterFile;
@@ -111,8 +101,9 @@ TEST_F(ParameterFileTest, ReadsTwelveRecordsOrShowsTheReadErrorAndLeavesTheFileA
   constexpr float held = 99.0f;  // what every value holds before the read
   const Values allHeld{held, held, held, held, held, held, held, held, held, held, held, held};
   std::string elevenRecords;
-  for (int i = 0; i < 11; ++i) elevenRecords += record(canonicalFields[i]);
-  const std::string fifteenRecords = records(canonicalFields) + records({"1.00000", "2.00000", "3.00000"});
+  for (int i = 0; i < 11; ++i) elevenRecords += parameterRecord(canonicalFields[i]);
+  const std::string fifteenRecords =
+      parameterRecords(canonicalFields) + parameterRecords({"1.00000", "2.00000", "3.00000"});
 
   struct Case {
     const char* label;
@@ -132,7 +123,7 @@ TEST_F(ParameterFileTest, ReadsTwelveRecordsOrShowsTheReadErrorAndLeavesTheFileA
       {"empty file", "", false, allHeld},
       {"a letter in record 5", "1\r\n2\r\n3\r\n4\r\n21.0x\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n", false,
        Values{1.0f, 2.0f, 3.0f, 4.0f, held, held, held, held, held, held, held, held}},
-      {"text in column 14 of record 1", "1.5          x\r\n" + records(canonicalFields), false, allHeld},
+      {"text in column 14 of record 1", "1.5          x\r\n" + parameterRecords(canonicalFields), false, allHeld},
   };
   for (const auto& [label, content, read, values] : cases) {
     writeFileBytes("KILVA_SI.DAT", content);
@@ -205,9 +196,10 @@ TEST_F(ParameterFileTest, RewriteHoldsTwelveFixedRecordsWithoutTheFifthDecimalOn
   std::string expected;
   for (int i = 0; i < storedValueCount; ++i) {
     parameters.*storedValues[i] = cases[i].value;
-    expected += record(cases[i].field);
+    expected += parameterRecord(cases[i].field);
   }
-  const std::string fifteenOld = records(canonicalFields) + records({"1.00000", "2.00000", "3.00000"});
+  const std::string fifteenOld =
+      parameterRecords(canonicalFields) + parameterRecords({"1.00000", "2.00000", "3.00000"});
   const Rewrite rewrite = rewriteAndReadBack(fifteenOld, parameters);
   EXPECT_EQ(rewrite.bytes.size(), 204u);
   EXPECT_EQ(rewrite.bytes, expected);
@@ -243,7 +235,7 @@ TEST_F(ParameterFileTest, ValuesTooLargeForTheFixedFieldSurviveInExponentForm) {
 }
 
 TEST_F(ParameterFileTest, FileOfRecordsEndingInZeroIsRewrittenByteForByte) {
-  const std::string content = records(canonicalFields);
+  const std::string content = parameterRecords(canonicalFields);
   writeFileBytes("KILVA_SI.DAT", content);
   TestConsole test;
   ParameterFile parameterFile;
@@ -257,7 +249,7 @@ TEST_F(ParameterFileTest, FileOfRecordsEndingInZeroIsRewrittenByteForByte) {
 }
 
 TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRead) {
-  const std::string content = records(canonicalFields);
+  const std::string content = parameterRecords(canonicalFields);
   writeFileBytes("KILVA_SI.DAT", content);
   // 12 lines, not insulated, then a new value for each of the nine reviewed items.
   TestConsole test("\n1\n11\n12\n13\n14\n15\n16\n17\n18\n19\n");
@@ -273,7 +265,7 @@ TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRea
   lineio::closeFile(parameterFile.file);
 
   // Review order: duration, initial time, the four casing values, wall and gas temperatures, coefficient.
-  const std::string expected = records({"13.00000", "14.00000", "15.00000", "16.00000", "17.00000",
+  const std::string expected = parameterRecords({"13.00000", "14.00000", "15.00000", "16.00000", "17.00000",
                                         "18.00000", "19.00000", "11.00000"}) +
                                content.substr(8 * 17);
   EXPECT_EQ(fileBytes("KILVA_SI.DAT"), expected);
@@ -282,51 +274,30 @@ TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRea
 }
 
 TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
-  // Root writes through any mode: the check is made by a user whom the mode binds.
-  const bool asRoot = geteuid() == 0;
-  constexpr uid_t nobody = 65534;
-  const std::string content = records(canonicalFields);
+  // Root writes through any mode: the check is made by a user whom the mode binds, in a folder that user owns.
+  const std::string content = parameterRecords(canonicalFields);
   writeFileBytes("KILVA_SI.DAT", content);
-  if (asRoot) {
-    ASSERT_EQ(chown(scratch_.path().c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown("KILVA_SI.DAT", nobody, nobody), 0);
-  }
+  ASSERT_TRUE(testing_support::handOverToUnprivilegedUser(scratch_.path()));
   ASSERT_EQ(chmod("KILVA_SI.DAT", 0444), 0);
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Exit codes name the first check that failed.
-    int code = 0;
-    if (asRoot && (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)) _exit(10);
-    {
-      TestConsole test;
-      ParameterFile parameterFile;
-      RunParameters parameters;
-      if (openParameterFile(test.console(), UnitSystem::SI, parameterFile) != lineio::statusOk) {
-        code = 11;
-      } else if (parameterFile.file.access() != lineio::FileAccess::readOnly) {
-        code = 12;
-      } else if (!readParameterFile(test.console(), parameterFile, parameters) ||
-                 valuesOf(parameters) != canonicalValues) {
-        code = 13;
-      } else {
-        const int status = testing_support::exitStatusOf(
-            [&] { writeParameterFile(test.console(), parameterFile, parameters); });
-        if (status != 1) {
-          code = 14;
-        } else if (test.error() != testing_support::expectedReport(lineio::errorWriteRefused, "WRITE", "KILVA_SI.DAT")) {
-          code = 15;
-        }
-      }
+  const std::string found = testing_support::checkInChild([&]() -> std::string {
+    TestConsole test;
+    ParameterFile parameterFile;
+    RunParameters parameters;
+    if (openParameterFile(test.console(), UnitSystem::SI, parameterFile) != lineio::statusOk) return "open";
+    if (parameterFile.file.access() != lineio::FileAccess::readOnly) return "read-only access";
+    if (!readParameterFile(test.console(), parameterFile, parameters) || valuesOf(parameters) != canonicalValues) {
+      return "read";
     }
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
-      << "10 drop privileges, 11 open, 12 read-only access, 13 read, 14 exit status, 15 error report";
+    if (testing_support::exitStatusOf([&] { writeParameterFile(test.console(), parameterFile, parameters); }) != 1) {
+      return "exit status";
+    }
+    if (test.error() != testing_support::expectedReport(lineio::errorWriteRefused, "WRITE", "KILVA_SI.DAT")) {
+      return "error report: " + test.error();
+    }
+    return "";
+  }, testing_support::ChildUser::unprivileged);
+  EXPECT_EQ(found, "") << "the first check that failed";
   EXPECT_EQ(fileBytes("KILVA_SI.DAT"), content);
 }
 

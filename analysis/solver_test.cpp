@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/reference_model.h"
 #include "tests/test_console.h"
 
 namespace analysis {
@@ -230,9 +231,6 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
   }
 }
 
-/// The mean written as the scheme states it: the sum in extended precision, divided by 2.0, rounded once.
-float literalMean(float a, float b) { return static_cast<float>((static_cast<long double>(a) + b) / 2.0L); }
-
 TEST(NodeMean, EqualsTheExtendedPrecisionMeanBitForBit) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   const float extremes[] = {0.0f,
@@ -259,7 +257,7 @@ TEST(NodeMean, EqualsTheExtendedPrecisionMeanBitForBit) {
                             -inf};
   auto check = [](float a, float b) {
     const float fast = nodeMean(a, b);
-    const float literal = literalMean(a, b);
+    const float literal = reference::mean(a, b);
     if (std::isnan(literal)) {
       EXPECT_TRUE(std::isnan(fast)) << a << " " << b;
     } else {
@@ -398,8 +396,7 @@ TEST(FillTemperatureHistory, HeatReachesOneNodeFurtherEachRow) {
 }
 
 TEST(FillTemperatureHistory, InsulationNodesChangeFromTheMiddleFirst) {
-  const float gasSideNode = static_cast<float>(((1.0L - 0.3f) * 20.0f) + (static_cast<long double>(0.3f) * 2000.0f));
-  const float initial[] = {literalMean(gasSideNode, 20.0f), 20.0f, 20.0f};  // row 1
+  const float initial[] = {reference::mean(reference::gasSideNode(20.0f, 0.3f, 2000.0f), 20.0f), 20.0f, 20.0f};  // row 1
   struct Case {
     int lastRow;
     bool changed[3];  // insulation nodes 1 to 3 differ from their row-1 values
@@ -412,37 +409,11 @@ TEST(FillTemperatureHistory, InsulationNodesChangeFromTheMiddleFirst) {
   }
 }
 
-/// The history written straight from the scheme, every mean in extended precision.
-std::vector<std::array<float, wallNodeCount + 1>> literalHistory(const Stepping& s, int rows) {
-  const long double biot = s.layout.biotNumber;
-  const float gas = s.parameters.gasTemperature;
-  const int n = s.layout.insulationNodeCount;
-  std::array<float, wallNodeCount + 1> row;  // T0 to T10, then the gas-side node
-  row.fill(s.parameters.wallInitialTemperature);
-  row[wallNodeCount] = static_cast<float>(((1.0L - biot) * row[0]) + (biot * gas));
-  std::vector<float> previous(static_cast<std::size_t>(n), row[0]);
-  if (n > 0) previous[0] = literalMean(row[wallNodeCount], previous[1]);
-  std::vector<std::array<float, wallNodeCount + 1>> history{row};
-  for (int k = 2; k <= rows; ++k) {
-    const auto& last = history.back();
-    std::array<float, wallNodeCount + 1> next;
-    if (n > 0) {
-      std::vector<float> fresh(previous.size());
-      fresh[0] = literalMean(last[wallNodeCount], previous[1]);
-      for (int i = 1; i < n - 1; ++i) fresh[i] = literalMean(previous[i - 1], previous[i + 1]);
-      fresh[n - 1] = literalMean(last[0], previous[n - 2]);
-      next[0] = literalMean(previous[n - 1], last[1]);
-      next[wallNodeCount] = static_cast<float>(((1.0L - biot) * previous[0]) + (biot * gas));
-      previous = fresh;
-    } else {
-      next[0] = literalMean(last[wallNodeCount], last[1]);
-      next[wallNodeCount] = static_cast<float>((next[0] * (1.0L - biot)) + (biot * gas));
-    }
-    for (int j = 1; j <= 9; ++j) next[j] = literalMean(last[j - 1], last[j + 1]);
-    next[10] = literalMean(last[9], last[10]);
-    history.push_back(next);
-  }
-  return history;
+/// The history the scheme gives the prepared run, row 1 first.
+std::vector<reference::SchemeRow> schemeHistory(const Stepping& s, int rows) {
+  return reference::schemeHistory({s.parameters.wallInitialTemperature, s.parameters.gasTemperature,
+                                   s.layout.biotNumber, s.layout.timeStep, s.layout.insulationNodeCount},
+                                  rows);
 }
 
 TEST(FillTemperatureHistory, EveryRowFollowsTheSchemeBitForBit) {
@@ -450,11 +421,12 @@ TEST(FillTemperatureHistory, EveryRowFollowsTheSchemeBitForBit) {
     SCOPED_TRACE(nodes);
     Stepping s(299.0f, 1.0f, 0.3f, nodes);
     EXPECT_EQ(s.run().lastRow, 300.0f);
-    const auto expected = literalHistory(s, 300);
+    const auto expected = schemeHistory(s, 300);
     for (int row = 1; row <= 300; ++row) {
       for (int j = 0; j < wallNodeCount; ++j)
-        ASSERT_EQ(bits(s.node(j, row)), bits(expected[row - 1][j])) << row << " T" << j;
-      ASSERT_EQ(bits(s.history->gasSideNode[row - 1]), bits(expected[row - 1][wallNodeCount])) << row;
+        ASSERT_EQ(bits(s.node(j, row)), bits(expected[row - 1].t[j])) << row << " T" << j;
+      ASSERT_EQ(bits(s.history->gasSideNode[row - 1]), bits(expected[row - 1].gasSide)) << row;
+      ASSERT_EQ(bits(s.elapsed(row)), bits(expected[row - 1].time)) << row;
     }
   }
 }

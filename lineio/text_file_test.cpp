@@ -247,45 +247,15 @@ TEST_F(TextFileTest, AWriteReadRewindOrWriteOutOfAFileNotOpenStopsTheProgram) {
   EXPECT_EQ(fileBytes("KILVA.OUT"), "");
 }
 
-/// Runs the steps as a user whom a file's mode binds, in a folder that user owns: a non-root user as itself,
-/// root in a child process as an unprivileged user; returns what was found wrong, empty when all was as expected.
-std::string runAsUnprivilegedUser(const std::filesystem::path& folder, const std::function<std::string()>& steps) {
-  if (geteuid() != 0) return steps();
-  constexpr uid_t nobody = 65534;
-  if (chown(folder.c_str(), nobody, nobody) != 0) return "chown failed";
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeFds[0]);
-    std::string problems;
-    if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0) {
-      problems = "could not become the unprivileged user";
-    } else {
-      problems = steps();
-    }
-    (void)!write(pipeFds[1], problems.data(), problems.size());
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string problems;
-  char chunk[256];
-  ssize_t got = 0;
-  while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0) problems.append(chunk, static_cast<std::size_t>(got));
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status)) return "the child did not finish";
-  return problems;
-}
-
 TEST_F(TextFileTest, AReadOnlyFileIsReadAndItsFirstWriteIsRefusedLeavingItUnchanged) {
   const std::string content = numberedRecords(1, 3);
   writeFileBytes("KILVA_SI.DAT", content);
   writeFileBytes("KILVA_EN.DAT", content);
   chmod("KILVA_SI.DAT", 0444);
   chmod("KILVA_EN.DAT", 0222);
-  const std::string problems = runAsUnprivilegedUser(scratch.path(), [&]() -> std::string {
+  // Root writes through any mode: the steps run as a user whom the modes bind, in a folder that user owns.
+  ASSERT_TRUE(testing_support::handOverToUnprivilegedUser(scratch.path()));
+  const std::string problems = testing_support::checkInChild([&]() -> std::string {
     std::string found;
     TestConsole run;
     TextFile readOnly;
@@ -300,7 +270,7 @@ TEST_F(TextFileTest, AReadOnlyFileIsReadAndItsFirstWriteIsRefusedLeavingItUnchan
     if (exitStatusOf([&] { writeText(readOnly, " 5"); }) != 1) found += "write did not end the run; ";
     if (run.error() != expectedReport(errorWriteRefused, "WRITE", "KILVA_SI.DAT")) found += "report: " + run.error();
     return found;
-  });
+  }, testing_support::ChildUser::unprivileged);
   EXPECT_EQ(problems, "");
   EXPECT_EQ(fileBytes("KILVA_SI.DAT"), content);
 }
@@ -319,35 +289,24 @@ void fillFileSystem() {
 TEST_F(TextFileTest, AFullDiskLeavesTheOldRecordsWhereTheCutNeedsMoreRoom) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a private small tmpfs";
   const std::string content = numberedRecords(1000, 1584);  // 585 records of 7 bytes: 4095 bytes, one page
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  const std::string found = testing_support::checkInChild([&] {
     std::string found;
     if (!testing_support::enterPrivateMountNamespace() ||
         mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=64k") != 0 || chdir(scratch.path().c_str()) != 0) {
-      found = "skip";
-    } else {
-      writeFileBytes("KILVA.OUT", content);
-      fillFileSystem();
-      TestConsole run;
-      TextFile file;
-      openOrCreateFile(run.console(), "KILVA.OUT", file);
-      readNumbered(file, 1000, 1579);  // the cut at byte 4060: ten records reach the next page
-      for (int value = 2000; value < 2010; ++value) writeText(file, " " + std::to_string(value));
-      if (exitStatusOf([&] { closeFile(file); }) != 1) found += "the close did not fail; ";
-      if (run.error() != expectedReport(errorNoSpaceLeft, "CLOSE", "KILVA.OUT")) found += "report: " + run.error();
-      if (fileBytes("KILVA.OUT") != content) found += "the old records were lost; ";
+      return std::string("skip");
     }
-    (void)!write(pipeFds[1], found.data(), found.size());
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  char chunk[512];
-  const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
-  close(pipeFds[0]);
-  waitpid(child, nullptr, 0);
-  const std::string found(chunk, got > 0 ? static_cast<std::size_t>(got) : 0);
+    writeFileBytes("KILVA.OUT", content);
+    fillFileSystem();
+    TestConsole run;
+    TextFile file;
+    openOrCreateFile(run.console(), "KILVA.OUT", file);
+    readNumbered(file, 1000, 1579);  // the cut at byte 4060: ten records reach the next page
+    for (int value = 2000; value < 2010; ++value) writeText(file, " " + std::to_string(value));
+    if (exitStatusOf([&] { closeFile(file); }) != 1) found += "the close did not fail; ";
+    if (run.error() != expectedReport(errorNoSpaceLeft, "CLOSE", "KILVA.OUT")) found += "report: " + run.error();
+    if (fileBytes("KILVA.OUT") != content) found += "the old records were lost; ";
+    return found;
+  });
   if (found == "skip") GTEST_SKIP() << "no private tmpfs here";
   EXPECT_EQ(found, "");
 }

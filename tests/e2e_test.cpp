@@ -21,6 +21,7 @@
 
 #include "lineio/fatal_error.h"
 #include "tests/program_runner.h"
+#include "tests/reference_model.h"
 #include "tests/test_support.h"
 
 namespace testing_support {
@@ -32,154 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ConsoleKind;
-using Real = long double;  // the extended precision every formula is evaluated in
-
-// ---------------------------------------------------------------------------------------------
-// Field editing, written from the rules of the field notation.
-
-/// The first 16 significant digits of a nonzero magnitude, without trailing zeros: |value| = 0.digits x 10^exponent.
-void leadingDigits(float value, std::string& digits, int& exponent) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.70e", std::fabs(static_cast<double>(value)));  // exact for a float
-  const std::string all(text);
-  const auto e = all.find('e');
-  digits = all.substr(0, 1) + all.substr(2, e - 2);
-  exponent = std::stoi(all.substr(e + 1)) + 1;
-  digits.resize(16);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-}
-
-/// Keeps the first digits, rounded half up; a carry beyond the first digit raises the exponent.
-void roundHalfUp(std::string& digits, int& exponent, std::size_t kept) {
-  if (digits.size() <= kept) return;
-  const bool up = digits[kept] >= '5';
-  digits.resize(kept);
-  if (!up) return;
-  std::size_t i = kept;
-  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-  if (i == 0) {
-    digits = "1" + std::string(kept, '0');
-    ++exponent;
-  } else {
-    ++digits[i - 1];
-  }
-}
-
-/// Fw.d: first 16 significant digits, half up to at most seven, the sign rule, no leading zero when d > 0.
-std::string fixed(float value, int width, int decimals) {
-  std::string digits = "0";
-  int exponent = 0;  // |value| = 0.d1d2... x 10^exponent
-  const bool negative = std::signbit(value) && value != 0.0f;
-  if (value != 0.0f) leadingDigits(value, digits, exponent);
-  const int places = exponent + decimals;
-  std::string shown;
-  if (places < 0) {
-    shown = decimals == 0 ? "0." : "." + std::string(static_cast<std::size_t>(decimals), '0');
-  } else {
-    roundHalfUp(digits, exponent, static_cast<std::size_t>(std::min(places, 7)));
-    if (negative) shown = "-";
-    std::size_t used = 0;
-    if (exponent > 0) {
-      for (int i = 0; i < exponent; ++i) shown += used < digits.size() ? digits[used++] : '0';
-    } else if (decimals == 0) {
-      shown += '0';
-    }
-    shown += '.';
-    std::string fraction(static_cast<std::size_t>(exponent < 0 ? -exponent : 0), '0');
-    fraction += digits.substr(used);
-    fraction.resize(static_cast<std::size_t>(decimals), '0');
-    shown += fraction;
-  }
-  if (shown.size() > static_cast<std::size_t>(width)) return std::string(static_cast<std::size_t>(width), '*');
-  return std::string(static_cast<std::size_t>(width) - shown.size(), ' ') + shown;
-}
-
-/// The 14 columns the rewrite gives a value beyond F14.5: seven significant digits rounded half up as d.ddddddE+xx,
-/// a blank before a positive value and one after every value, so the 13 columns read back hold it whole.
-std::string exponentField(float value) {
-  std::string digits;
-  int exponent = 0;
-  leadingDigits(value, digits, exponent);
-  roundHalfUp(digits, exponent, 7);
-  digits.resize(7, '0');
-  char power[16];
-  std::snprintf(power, sizeof power, "%c%02d", exponent - 1 < 0 ? '-' : '+', std::abs(exponent - 1));
-  return std::string(value < 0.0f ? "-" : " ") + digits[0] + "." + digits.substr(1) + "E" + power + " ";
-}
-
-/// Iw of a whole number.
-std::string integer(std::int64_t value, int width) {
-  const std::string text = std::to_string(value);
-  return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
-}
-
-/// Aw: the text blank-filled to w, or its leftmost w characters.
-std::string leftText(std::string_view text, std::size_t width) {
-  std::string shown(text.substr(0, std::min(width, text.size())));
-  shown.resize(width, ' ');
-  return shown;
-}
-
-/// A record whose text starts in the given column (column 1 is the control column).
-std::string at(int column, std::string_view text) {
-  return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The console as the line layer's rules drive it, over pipes or at a terminal.
-
-class ScreenModel {
- public:
-  explicit ScreenModel(bool terminal) : terminal_(terminal) {}
-
-  /// One console record; keepOpen for the last record of a layout ending in a backslash.
-  void record(std::string_view r, bool keepOpen = false) {
-    const std::string shown = r.empty() ? " " : std::string(r);
-    if (continueLine_) {
-      bytes += shown;
-    } else {
-      if (lineOpen_) bytes += "\r\n";
-      bytes += shown.substr(1);
-    }
-    lineOpen_ = true;
-    continueLine_ = keepOpen;
-    last_ = Operation::write;
-  }
-  void prompt(std::string_view text) { record(text, true); }
-  /// The start of an answer's read: at a terminal an open line that no prompt holds is ended first.
-  void readStart() {
-    if (terminal_) {
-      if (lineOpen_ && !continueLine_) bytes += "\r\n";
-      continueLine_ = false;
-    }
-    last_ = Operation::other;
-  }
-  /// A completed read: at a terminal the typed Enter ended the line.
-  void readEnd() {
-    if (terminal_) lineOpen_ = false;
-  }
-  void fileWrite() { last_ = Operation::write; }
-  void fileOther() { last_ = Operation::other; }  // an open, a read, a rewind or a close
-  /// A pause or stop text, whole on a line of its own.
-  void pauseText(std::string_view text) {
-    if (lineOpen_) bytes += "\r\n";
-    bytes += std::string(text) + "\r\n";
-  }
-  void commandOutput(std::string_view text) { bytes += text; }
-  /// The end of the run.
-  void end() {
-    if (lineOpen_ && (terminal_ || last_ == Operation::write)) bytes += "\r\n";
-  }
-
-  std::string bytes;
-
- private:
-  enum class Operation { none, write, other };
-  bool terminal_;
-  bool lineOpen_ = false;
-  bool continueLine_ = false;
-  Operation last_ = Operation::none;
-};
+using reference::at;
+using reference::closingRule;
+using reference::fixed;
+using reference::integer;
+using reference::leftText;
+using reference::Real;
+using reference::stored;
 
 // ---------------------------------------------------------------------------------------------
 // The analysis from its formulas: node layout, stop checks and the history.
@@ -198,11 +58,6 @@ struct Values {
   }
 };
 
-struct Row {
-  float time;
-  std::array<float, 11> t;
-};
-
 enum class Outcome { tooThin, tooThick, biotAboveOne, unsatisfactory, incomplete, normal };
 
 struct Analysis {
@@ -213,10 +68,8 @@ struct Analysis {
   float biotNumber = 0.0f;
   float timeStep = 0.0f;
   std::int64_t stepsForDuration = 0;
-  std::vector<Row> history;  // row 1 first
+  std::vector<reference::SchemeRow> history;  // row 1 first
 };
-
-float stored(Real value) { return static_cast<float>(value); }
 
 Analysis analyse(System system, bool insulated, Values v) {
   const bool si = system == System::SI;
@@ -252,38 +105,10 @@ Analysis analyse(System system, bool insulated, Values v) {
   a.timeStep = stored(Real(spacing) * spacing * v.wallDensity * v.wallSpecificHeat / 2.0L / conductivity);
   if (a.biotNumber > 1.0f) return a.outcome = Outcome::biotAboveOne, a;
 
-  const Real bi = a.biotNumber;
-  const auto mean = [](float x, float y) { return stored((Real(x) + y) / 2.0L); };
-  float gasSide = stored((1.0L - bi) * v.wallInitialTemperature + bi * v.gasTemperature);
-  const auto n = static_cast<std::size_t>(a.insulationNodes);
-  std::vector<float> previous(n + 1, v.wallInitialTemperature), next(n + 1);  // nodes 1..n
-  if (insulated) previous[1] = mean(gasSide, previous[2]);
-  Row row{0.0f, {}};
-  row.t.fill(v.wallInitialTemperature);
-  a.history.push_back(row);
-  float elapsed = 0.0f;
-  bool reached = false;
-  for (int k = 2; k <= 9990 && !reached; ++k) {
-    const Row& before = a.history.back();
-    Row now{};
-    if (insulated) {
-      next[1] = mean(gasSide, previous[2]);
-      for (std::size_t i = 2; i < n; ++i) next[i] = mean(previous[i - 1], previous[i + 1]);
-      next[n] = mean(before.t[0], previous[n - 1]);
-      now.t[0] = mean(previous[n], before.t[1]);
-      gasSide = stored((1.0L - bi) * previous[1] + bi * v.gasTemperature);
-    } else {
-      now.t[0] = mean(gasSide, before.t[1]);
-      gasSide = stored(Real(now.t[0]) * (1.0L - bi) + bi * v.gasTemperature);
-    }
-    for (std::size_t j = 1; j <= 9; ++j) now.t[j] = mean(before.t[j - 1], before.t[j + 1]);
-    now.t[10] = mean(before.t[9], before.t[10]);
-    elapsed = stored(Real(elapsed) + a.timeStep);
-    now.time = elapsed;
-    previous.swap(next);
-    a.history.push_back(now);
-    reached = elapsed >= v.timeDuration;
-  }
+  a.history = reference::schemeHistory({v.wallInitialTemperature, v.gasTemperature, a.biotNumber, a.timeStep,
+                                         static_cast<int>(a.insulationNodes)},
+                                        9990, v.timeDuration);
+  const bool reached = a.history.back().time >= v.timeDuration;
   a.stepsForDuration = static_cast<std::int64_t>((Real(v.timeDuration) * conductivity * 2.0L) /
                                                  (Real(spacing) * spacing * v.wallDensity * v.wallSpecificHeat));
   a.outcome = a.stepsForDuration <= 10 ? Outcome::unsatisfactory : reached ? Outcome::normal : Outcome::incomplete;
@@ -456,7 +281,6 @@ const Case cases[] = {
      .refusal = "Casing thermal conductivity is too small for computation units"},
 };
 
-constexpr std::string_view closingRule = " ----------------------------------------------------------";
 constexpr std::string_view sectionRule = " ----------------------------------------------";
 constexpr std::string_view oldReportText = "old report that is longer than any table of this run\r\n";
 
@@ -467,16 +291,6 @@ constexpr UnitTexts siUnits{" g/cu.cm.", " J/g-K", " W/m-K", " mm.", " C.", " W/
 constexpr UnitTexts englishUnits{" lb/cu.in.", " BTU/lb-F", " BTU/hr-ft-F", " in.", " F.", " BTU/hr-sq.ft-F", "F"};
 
 std::string parameterFileName(System system) { return system == System::SI ? "KILVA_SI.DAT" : "KILVA_EN.DAT"; }
-
-/// The file as the program writes it: a blank and the value in F14.5, CR LF, per record.
-std::string programRecords(const std::array<float, 12>& values, std::size_t count = 12) {
-  std::string bytes;
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool fitsFixed = values[i] > -10000000.0f && values[i] < 100000000.0f;
-    bytes += " " + (fitsFixed ? fixed(values[i], 14, 5) : exponentField(values[i])) + "\r\n";
-  }
-  return bytes;
-}
 
 /// A file as an engineer might type it: the shortest text of each value, LF only, and a remark after.
 std::string handWrittenRecords(const std::array<float, 12>& values) {
@@ -547,7 +361,7 @@ class Scenario {
     screen_.fileWrite();
     if (c_.fixture == ParameterFixture::readOnly)
       return fatal(lineio::errorWriteRefused, "WRITE", parameterFileName(c_.system), Ending::refusedRewrite);
-    e_.parameterFile = programRecords(c_.values.inFileOrder());
+    e_.parameterFile = reference::rewrittenRecords(c_.values.inFileOrder());
     layOutAndStep(lines);
   }
 
@@ -687,7 +501,7 @@ class Scenario {
     }
     tableRecord(header);
     for (int line = 0; line < lines; ++line) {
-      const Row& row = a.history[shownRow(line, lines, lastRow) - 1];
+      const reference::SchemeRow& row = a.history[shownRow(line, lines, lastRow) - 1];
       std::string record = " " + fixed(stored(Real(c_.initialTime) + row.time), 5, 3);
       for (const float t : row.t) record += " " + fixed(t, 5, 0);
       tableRecord(record);
@@ -734,7 +548,7 @@ class Scenario {
   }
 
   const Case& c_;
-  ScreenModel screen_;
+  reference::ScreenModel screen_;
   UnitTexts units_;
   Expectation e_;
   int question_ = 0;
@@ -742,33 +556,13 @@ class Scenario {
 
 // ---------------------------------------------------------------------------------------------
 
-/// A scratch folder for one run, removed afterwards; the program runs in its "run" subfolder.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/kilva-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directory(runFolder());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::permissions(runFolder(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  fs::path root() const { return root_; }
-  fs::path runFolder() const { return root_ / "run"; }
-
- private:
-  fs::path root_;
+/// A scratch folder for one run; the program runs in its "run" subfolder, beside what starts it.
+struct RunFolders {
+  RunFolders() { fs::create_directory(run); }
+  testing_support::ScratchFolder scratch;
+  const fs::path root = scratch.path();
+  const fs::path run = root / "run";
 };
-
-constexpr uid_t unprivilegedUser = 65534;
 
 /// Names a case in test listings and failures.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -781,8 +575,8 @@ enum class ClosedStream { none, input, output, error };
 void runAndCheck(const Case& c, ConsoleKind kind, ClosedStream closed = ClosedStream::none) {
   const bool readOnlyFile = c.fixture == ParameterFixture::readOnly;
 
-  ScratchFolder scratch;
-  const fs::path folder = scratch.runFolder();
+  const RunFolders folders;
+  const fs::path& folder = folders.run;
   const fs::path parameterPath = folder / parameterFileName(c.system);
   const fs::path reportPath = folder / "KILVA.OUT";
   const auto values = c.values.inFileOrder();
@@ -790,13 +584,13 @@ void runAndCheck(const Case& c, ConsoleKind kind, ClosedStream closed = ClosedSt
   std::optional<std::string> parameterBefore;
   switch (c.fixture) {
     case ParameterFixture::exampleFile:
-      parameterBefore = testing_support::fileBytes((fs::path(KILVA_EXAMPLES) / parameterFileName(c.system)).string());
+      parameterBefore = testing_support::exampleFile(parameterFileName(c.system));
       // The shipped file is in the program's own layout, so accepting every default rewrites it unchanged.
-      ASSERT_EQ(*parameterBefore, programRecords(values));
+      ASSERT_EQ(*parameterBefore, reference::rewrittenRecords(values));
       break;
     case ParameterFixture::handWritten:
     case ParameterFixture::readOnly: parameterBefore = handWrittenRecords(values); break;
-    case ParameterFixture::elevenRecords: parameterBefore = programRecords(values, 11); break;
+    case ParameterFixture::elevenRecords: parameterBefore = reference::rewrittenRecords(values, 11); break;
     case ParameterFixture::missing: break;
   }
   if (parameterBefore) testing_support::writeFileBytes(parameterPath.string(), *parameterBefore);
@@ -819,14 +613,13 @@ void runAndCheck(const Case& c, ConsoleKind kind, ClosedStream closed = ClosedSt
   if (readOnlyFile && geteuid() == 0) {
     // Root writes through any mode: the run is made by a user whom the mode binds.
     binary = testing_support::reachableProgram().path();
-    ASSERT_EQ(chown(folder.c_str(), unprivilegedUser, unprivilegedUser), 0);
-    ASSERT_EQ(chown(parameterPath.c_str(), unprivilegedUser, unprivilegedUser), 0);
-    options.asUser = unprivilegedUser;
+    ASSERT_TRUE(testing_support::handOverToUnprivilegedUser(folder));
+    options.asUser = testing_support::unprivilegedUser;
   }
   if (closed != ClosedStream::none) {
     // Started by a shell that closes the stream first, as a cron job or a service may.
     const char* redirection = closed == ClosedStream::input ? "<&-" : closed == ClosedStream::output ? ">&-" : "2>&-";
-    const std::string starter = (scratch.root() / "start-closed").string();
+    const std::string starter = (folders.root / "start-closed").string();
     testing_support::writeFileBytes(starter, "#!/bin/sh\nexec '" + binary + "' " + redirection + "\n");
     fs::permissions(starter, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     binary = starter;
@@ -911,8 +704,8 @@ TEST(ClosedStandardStream, RunsAsIfTheStreamWereOnDevNull) {
 TEST(LastPause, LeavesNothingOfALongReplyToTheShellAfterTheRun) {
   for (const ConsoleKind kind : {ConsoleKind::pipes, ConsoleKind::terminal}) {
     SCOPED_TRACE(kind == ConsoleKind::terminal ? "terminal" : "pipes");
-    ScratchFolder scratch;
-    const std::string shell = (scratch.root() / "shell").string();
+    const RunFolders folders;
+    const std::string shell = (folders.root / "shell").string();
     // What the shell reads after the program has ended is kept in a file instead of being run.
     testing_support::writeFileBytes(shell, "#!/bin/sh\n'" + std::string(KILVA_BINARY) + "'\ncat > ../AFTER_THE_RUN\n");
     fs::permissions(shell, fs::perms::owner_all);
@@ -921,11 +714,11 @@ TEST(LastPause, LeavesNothingOfALongReplyToTheShellAfterTheRun) {
     // No parameter file: the unit answer, then the exit pause's reply; a terminal then gets Ctrl-D.
     const std::string input = "\n" + longReplyWithCommandTail + "\n" + (kind == ConsoleKind::terminal ? "\x04" : "");
     const testing_support::ProgramRun run =
-        testing_support::runProgram(shell, scratch.runFolder().string(), input, options);
+        testing_support::runProgram(shell, folders.run.string(), input, options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_TRUE(run.output.ends_with(" Missing input file.\r\n Hit ENTER to exit program.\r\n\r\n")) << run.output;
-    EXPECT_EQ(testing_support::fileBytes((scratch.root() / "AFTER_THE_RUN").string()), "");
-    EXPECT_FALSE(fs::exists(scratch.runFolder() / "TAIL_OF_REPLY_RAN"));
+    EXPECT_EQ(testing_support::fileBytes((folders.root / "AFTER_THE_RUN").string()), "");
+    EXPECT_FALSE(fs::exists(folders.run / "TAIL_OF_REPLY_RAN"));
   }
 }
 

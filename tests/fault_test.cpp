@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -26,26 +25,29 @@
 
 #include "lineio/fatal_error.h"
 #include "tests/program_runner.h"
+#include "tests/reference_model.h"
 #include "tests/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ConsoleKind;
+using testing_support::exampleFile;
 using testing_support::expectedReport;
 using testing_support::fileBytes;
 using testing_support::ProgramRun;
 using testing_support::RunOptions;
+using testing_support::unprivilegedUser;
 using testing_support::writeFileBytes;
+using reference::closingRule;
+using reference::parameterRecord;
 
 constexpr std::string_view siFile = "KILVA_SI.DAT";
 constexpr std::string_view englishFile = "KILVA_EN.DAT";
 constexpr std::string_view reportFile = "KILVA.OUT";
-const std::string closingRule = " " + std::string(58, '-');
 constexpr std::string_view exitPause = " Hit ENTER to exit program.";
 constexpr std::string_view missingFileLine = " Missing input file.";
 constexpr std::string_view readErrorLine = " Error -- Input file contains missing or invalid data";
-constexpr uid_t unprivilegedUser = 65534;
 constexpr std::size_t rewrittenFileBytes = 204;
 constexpr std::size_t recordBytes = 17;
 constexpr char endOfTerminalInput = 4;  // Ctrl-D at the start of a line: the terminal's end of input
@@ -54,40 +56,11 @@ constexpr char ctrlZ = 26;
 // ---------------------------------------------------------------------------------------------
 // Folders, files and runs.
 
-/// A scratch folder holding the two example parameter files; removed with everything in it.
-class RunFolder {
- public:
+/// A scratch folder holding the two example parameter files.
+struct RunFolder : testing_support::ScratchFolder {
   RunFolder() {
-    char pattern[] = "/tmp/kilva-fault-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    for (std::string_view name : {siFile, englishFile}) put(name, exampleBytes(name));
+    for (std::string_view name : {siFile, englishFile}) put(name, exampleFile(name));
   }
-  ~RunFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-
-  static std::string exampleBytes(std::string_view name) {
-    return fileBytes((fs::path(KILVA_EXAMPLES) / name).string());
-  }
-  const fs::path& path() const { return path_; }
-  std::string file(std::string_view name) const { return (path_ / name).string(); }
-  void put(std::string_view name, std::string_view bytes) const { writeFileBytes(file(name), bytes); }
-  std::string bytes(std::string_view name) const { return fileBytes(file(name)); }
-  bool has(std::string_view name) const { return fs::symlink_status(file(name)).type() != fs::file_type::not_found; }
-  void remove(std::string_view name) const { fs::remove(file(name)); }
-  /// The names the folder holds, for checking that a run creates nothing else.
-  std::set<std::string> names() const {
-    std::set<std::string> all;
-    for (const auto& entry : fs::directory_iterator(path_)) all.insert(entry.path().filename().string());
-    return all;
-  }
-
- private:
-  fs::path path_;
 };
 
 /// Runs the program in the folder with the typed input; another user runs the reachable copy.
@@ -121,10 +94,6 @@ std::string visible(std::string_view bytes) {
     }
   }
   return shown;
-}
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,15 +136,10 @@ struct Dialogue {
   std::string_view parameterFile() const { return unitAnswer.empty() ? siFile : englishFile; }
 };
 
-/// A rewritten record: a blank, the value right-justified in 14 columns, CR LF.
-std::string record(std::string_view field) {
-  return " " + std::string(14 - field.size(), ' ') + std::string(field) + "\r\n";
-}
-
 /// A file of program-written records with the records of some reviewed values replaced by new fields.
 std::string withRecords(std::string file, const std::vector<std::pair<ReviewItem, std::string>>& fields) {
   for (const auto& [item, field] : fields) {
-    file.replace(static_cast<std::size_t>(recordOf[item] - 1) * recordBytes, recordBytes, record(field));
+    file.replace(static_cast<std::size_t>(recordOf[item] - 1) * recordBytes, recordBytes, parameterRecord(field));
   }
   return file;
 }
@@ -186,22 +150,14 @@ std::string withRecords(std::string file, const std::vector<std::pair<ReviewItem
 /// Hands the folder to the unprivileged user (the caller is root); the reason when that user cannot run
 /// the program there.
 std::optional<std::string> handOverToUnprivilegedUser(const RunFolder& folder) {
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-    if (lchown(entry.path().c_str(), unprivilegedUser, unprivilegedUser) != 0) return "chown refused";
-  }
-  if (chown(folder.path().c_str(), unprivilegedUser, unprivilegedUser) != 0) return "chown refused";
+  if (!testing_support::handOverToUnprivilegedUser(folder.path())) return "chown refused";
   const std::string& program = testing_support::reachableProgram().path();  // copied while still root
-  const pid_t child = fork();
-  if (child == 0) {
-    const bool ok = setresgid(unprivilegedUser, unprivilegedUser, unprivilegedUser) == 0 &&
-                    setresuid(unprivilegedUser, unprivilegedUser, unprivilegedUser) == 0 &&
-                    access(program.c_str(), X_OK) == 0 &&
-                    access(folder.path().c_str(), W_OK) == 0;
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "user 65534 cannot reach the program or the folder";
+  const std::string refused = testing_support::checkInChild(
+      [&]() -> std::string {
+        return access(program.c_str(), X_OK) == 0 && access(folder.path().c_str(), W_OK) == 0 ? "" : "refused";
+      },
+      testing_support::ChildUser::unprivileged);
+  if (!refused.empty()) return "user 65534 cannot reach the program or the folder";
   return std::nullopt;
 }
 
@@ -403,7 +359,7 @@ struct FullFilesystemCase {
 TEST(FullFilesystem, RefusesTheGrowingFileWithF6422AndKeepsTheOldValues) {
   // Twelve short records: the rewrite's 204 bytes need more room than the file holds.
   const std::string shortRecords = "7.85\n.46\n25\n3\n20\n2800\n3000\n3\n1.1\n1.7\n.25\n2\n";
-  const std::string programWritten = RunFolder::exampleBytes(siFile);
+  const std::string programWritten = exampleFile(siFile);
   const FullFilesystemCase cases[] = {
       {"full tmpfs: the new report file cannot grow; the parameter file still gets the values",
        SmallFilesystem::Kind::tmpfs, programWritten, std::nullopt,
@@ -481,8 +437,8 @@ TEST(EndOfInput, AtEveryQuestionEndsTheRunWithF6501AndTouchesNoFile) {
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(visible(run.error), visible(expectedReport(lineio::errorEndOfInput, "READ", "CON")));
-        EXPECT_EQ(folder.bytes(siFile), RunFolder::exampleBytes(siFile));
-        EXPECT_EQ(folder.bytes(englishFile), RunFolder::exampleBytes(englishFile));
+        EXPECT_EQ(folder.bytes(siFile), exampleFile(siFile));
+        EXPECT_EQ(folder.bytes(englishFile), exampleFile(englishFile));
         if (reportFileExists) {
           EXPECT_EQ(folder.bytes(reportFile), oldReport);
         } else if (question == 0) {
@@ -535,11 +491,11 @@ TEST(EndOfInput, AtEveryPauseIsAnEmptyReply) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.error, "");
       const std::string last = lastOutput + (console == ConsoleKind::terminal ? terminalEnd : "");
-      EXPECT_TRUE(endsWith(run.output, last)) << visible(run.output.substr(run.output.size() - 200));
+      EXPECT_TRUE(run.output.ends_with(last)) << visible(run.output.substr(run.output.size() - 200));
       if (parameterFileMissing) {
         EXPECT_FALSE(folder.has(siFile)) << "a parameter file is never created";
       } else {
-        const std::string example = RunFolder::exampleBytes(siFile);
+        const std::string example = exampleFile(siFile);
         EXPECT_EQ(folder.bytes(siFile), withRecords(example, savedRecords));
       }
       EXPECT_EQ(folder.bytes(reportFile).size(), reportWritten ? 73u + 74u * 12u : 0u);
@@ -583,7 +539,7 @@ TEST(ConsoleLines, TooLongAtATerminalIsF6407AndCtrlZAtTheEndIsTheEndOfInput) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(visible(run.error), visible(expectedReport(number, "READ", "CON")));
-    EXPECT_EQ(folder.bytes(siFile), RunFolder::exampleBytes(siFile));
+    EXPECT_EQ(folder.bytes(siFile), exampleFile(siFile));
     EXPECT_EQ(folder.bytes(reportFile), oldReport);
   }
 }
@@ -622,11 +578,7 @@ pid_t startDetached(const RunFolder& folder, std::string_view input, std::option
 }
 
 /// Waits for the child and tells whether it was killed.
-bool reapWasKilled(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFSIGNALED(status);
-}
+bool reapWasKilled(pid_t child) { return testing_support::waitForChild(child).killed; }
 
 /// Pins this thread to one processor for its lifetime, then lets it run anywhere again.
 class PinnedToOneProcessor {
@@ -689,11 +641,11 @@ bool killAtRandom(const RunFolder& folder, std::string_view input, std::mt19937&
 TEST(KilledRun, LeavesEitherTheOldOrTheNewTwelveValues) {
   const std::vector<float> oldValues{7.85f, 0.46f, 25.0f, 3.0f, 20.0f, 2800.0f, 3000.0f, 3.0f, 1.1f, 1.7f, 0.25f, 2.0f};
   const std::string shortRecords = "7.85\n.46\n25\n3\n20\n2800\n3000\n3\n1.1\n1.7\n.25\n2";
-  const std::string programWritten = RunFolder::exampleBytes(siFile);
+  const std::string programWritten = exampleFile(siFile);
   const std::string oldFiles[] = {
       shortRecords + "\n",                                   // the rewrite makes the file grow
       shortRecords,                                          // the same, its last record without a line end
-      programWritten + record("99.00000") + record("1.00000") + " three records more than twelve\r\n",  // shrink
+      programWritten + parameterRecord("99.00000") + parameterRecord("1.00000") + " three records more than twelve\r\n",  // shrink
   };
   const Dialogue dialogue{"", "", true,
                           {{timeDuration, "2.9"}, {wallDensity, "7.9"}, {wallSpecificHeat, ".47"},
@@ -740,7 +692,7 @@ TEST(KilledRun, AtAPauseAfterTheRewriteFindsTheReviewedValuesSaved) {
   // The reply's command stops the program that runs it, as Ctrl-C, a hang-up or a kill at the pause would.
   const std::vector<std::pair<ReviewItem, std::string>> changes{{timeDuration, "2.5"},
                                                                 {heatTransferCoefficient, "100000"}};
-  const auto saved = withRecords(RunFolder::exampleBytes(siFile), {{timeDuration, "2.50000"},
+  const auto saved = withRecords(exampleFile(siFile), {{timeDuration, "2.50000"},
                                                                    {heatTransferCoefficient, "100000.00000"}});
   const std::pair<const char*, Dialogue> pauses[] = {
       {"the pause after the idealized thickness", Dialogue{"", "", true, changes}},
@@ -761,16 +713,25 @@ TEST(KilledRun, AtAPauseAfterTheRewriteFindsTheReviewedValuesSaved) {
 // ---------------------------------------------------------------------------------------------
 // Random files and random answers, seeded so that every failure can be run again.
 
+/// The four ways a run may end.
+enum class Ending { errorReport, closingRule, exitPause, readError };
+
+/// Names an ending in failures.
+void PrintTo(Ending ending, std::ostream* out) {
+  constexpr const char* names[] = {"error report", "closing rule", "exit pause", "read error"};
+  *out << names[static_cast<int>(ending)];
+}
+
 /// Every way a run may end, checked on what it leaves.
 struct RunEndingCheck {
-  /// The ending's name for the battery's summary.
-  static std::string ending(const ProgramRun& run) {
-    if (run.exitStatus == 1) return run.error.size() > 22 ? run.error.substr(17, 5) : "F????";
-    if (endsWith(run.output, closingRule + "\r\n") || endsWith(run.output, closingRule + "\r\n\r\n")) {
-      return "closing rule";
+  /// The ending of a run that problems() finds well ended.
+  static Ending ending(const ProgramRun& run) {
+    if (run.exitStatus == 1) return Ending::errorReport;
+    if (run.output.ends_with(closingRule + "\r\n") || run.output.ends_with(closingRule + "\r\n\r\n")) {
+      return Ending::closingRule;
     }
-    if (endsWith(run.output, std::string(readErrorLine) + "\r\n")) return "read error";
-    return "exit pause";
+    if (run.output.ends_with(std::string(readErrorLine) + "\r\n")) return Ending::readError;
+    return Ending::exitPause;
   }
 
   /// The run ended in one of the four endings; an empty result, or what is wrong.
@@ -783,7 +744,7 @@ struct RunEndingCheck {
     if (!run.error.empty()) return "an orderly end wrote to the error stream: " + visible(run.error);
     for (const std::string& tail : {closingRule + "\r\n", closingRule + "\r\n\r\n", std::string(exitPause) + "\r\n",
                                     std::string(exitPause) + "\r\n\r\n", std::string(readErrorLine) + "\r\n"}) {
-      if (endsWith(run.output, tail)) return "";
+      if (run.output.ends_with(tail)) return "";
     }
     return "an orderly end without its closing text: " +
            visible(run.output.substr(run.output.size() > 120 ? run.output.size() - 120 : 0));
@@ -881,7 +842,7 @@ RandomRun randomRun(std::mt19937& random) {
   } else if (fileKind < 35) {
     run.parameterFile = randomRecords(random);
   } else {
-    run.parameterFile = RunFolder::exampleBytes(siFile);
+    run.parameterFile = exampleFile(siFile);
   }
   if (percent(random) < 40) run.reportFile = oldReport;
   run.console = percent(random) < 25 ? ConsoleKind::terminal : ConsoleKind::pipes;
@@ -929,7 +890,7 @@ std::string fileProblems(const RunFolder& folder, const RandomRun& random, const
 
   const std::optional<std::string> siBefore =
       random.parameterFileMissing ? std::nullopt : std::optional<std::string>(random.parameterFile);
-  const std::optional<std::string> englishBefore = RunFolder::exampleBytes(englishFile);
+  const std::optional<std::string> englishBefore = exampleFile(englishFile);
   if (!parameterFileAllowed(folder, siFile, siBefore)) {
     problems += "KILVA_SI.DAT is neither unchanged nor twelve rewritten records: " + visible(folder.bytes(siFile));
   }
@@ -951,8 +912,8 @@ std::string fileProblems(const RunFolder& folder, const RandomRun& random, const
   return problems;
 }
 
-/// Runs the script in a fresh folder and checks its ending and files; the ending's name, or a failure.
-std::string runAndCheck(const RandomRun& script, unsigned seed) {
+/// Runs the script in a fresh folder and checks its ending and files; the ending, or none on a failure.
+std::optional<Ending> runAndCheck(const RandomRun& script, unsigned seed) {
   RunFolder folder;
   if (script.parameterFileMissing) {
     folder.remove(siFile);
@@ -977,33 +938,32 @@ std::string runAndCheck(const RandomRun& script, unsigned seed) {
                           << "\nscreen tail: "
                           << visible(run.output.substr(run.output.size() > 300 ? run.output.size() - 300 : 0))
                           << "\nerror: " << visible(run.error);
-  return problems.empty() ? RunEndingCheck::ending(run) : "failure";
+  if (!problems.empty()) return std::nullopt;
+  return RunEndingCheck::ending(run);
 }
 
-/// Prints how often each ending came, so a battery that stops reaching deep shows in the log.
-void printEndings(const char* batch, const std::map<std::string, int>& endings) {
-  std::string summary;
-  for (const auto& [ending, count] : endings) summary += " " + std::to_string(count) + " " + ending + ";";
-  std::printf("%s:%s\n", batch, summary.c_str());
+/// Each of the endings came in the batch, so a battery that stops reaching deep fails.
+void expectEveryEnding(const std::set<Ending>& reached, std::initializer_list<Ending> endings) {
+  for (const Ending ending : endings) EXPECT_EQ(reached.count(ending), 1u) << testing::PrintToString(ending);
 }
 
 class RandomRuns : public testing::TestWithParam<int> {};
 
 TEST_P(RandomRuns, EachEndsInOneOfTheFourEndingsWithItsFilesAllowed) {
   constexpr int runsPerBatch = 60;
-  std::map<std::string, int> endings;
+  std::set<Ending> reached;
   for (int index = 0; index < runsPerBatch; ++index) {
     const unsigned seed = 1000u * static_cast<unsigned>(GetParam()) + static_cast<unsigned>(index);
     std::mt19937 random(seed);
-    ++endings[runAndCheck(randomRun(random), seed)];
+    if (const auto ending = runAndCheck(randomRun(random), seed)) reached.insert(*ending);
   }
-  printEndings(("seeds from " + std::to_string(1000 * GetParam())).c_str(), endings);
+  expectEveryEnding(reached, {Ending::errorReport, Ending::closingRule, Ending::exitPause, Ending::readError});
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, RandomRuns, testing::Range(0, 6));
 
 TEST(RandomParameterFiles, WithEveryDefaultAcceptedEndInOneOfTheFourEndings) {
-  std::map<std::string, int> endings;
+  std::set<Ending> reached;
   for (unsigned seed = 0; seed < 60; ++seed) {
     std::mt19937 random(90000 + seed);
     RandomRun script;
@@ -1011,9 +971,10 @@ TEST(RandomParameterFiles, WithEveryDefaultAcceptedEndInOneOfTheFourEndings) {
     // Insulated and not, each default accepted and every pause answered.
     script.input = typed(Dialogue{"", "", seed % 2 == 0, {}}.answers()) + "\n";
     script.outputLines = 12;
-    ++endings[runAndCheck(script, 90000 + seed)];
+    if (const auto ending = runAndCheck(script, 90000 + seed)) reached.insert(*ending);
   }
-  printEndings("random parameter files", endings);
+  // Every answer reads and the folder takes every write, so no run ends in an error report.
+  expectEveryEnding(reached, {Ending::closingRule, Ending::exitPause, Ending::readError});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a built program in a folder with scripted console input, over pipes or under a pseudo-terminal,
-// and collects every byte it writes, its error stream and its exit status.
+// and collects every byte it writes, its error stream and its exit status; the shipped example files.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/test_support.h"
+
 namespace testing_support {
 
 /// How the program's standard input and output are connected.
@@ -40,35 +42,26 @@ struct RunOptions {
   std::chrono::milliseconds timeout{30000};
 };
 
-/// A copy of the program in a folder of its own under /tmp, which an unprivileged user can reach
-/// wherever the build tree lies; removed when the test ends.
+/// The bytes of a shipped example parameter file.
+inline std::string exampleFile(std::string_view name) {
+  return fileBytes((std::filesystem::path(KILVA_EXAMPLES) / name).string());
+}
+
+/// A copy of the program in a scratch folder, which an unprivileged user can reach wherever the build tree
+/// lies; removed when the test ends.
 class ReachableProgram {
  public:
   ReachableProgram() {
-    char pattern[] = "/tmp/kilva-program-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
     std::error_code error;
-    std::filesystem::copy_file(KILVA_BINARY, folder_ / "kilva", error);
-    if (error) return;
-    using std::filesystem::perms;
-    std::filesystem::permissions(
-        folder_, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
-        error);
-    path_ = (folder_ / "kilva").string();
+    std::filesystem::copy_file(KILVA_BINARY, folder_.file("kilva"), error);
+    if (!error) path_ = folder_.file("kilva");
   }
-  ~ReachableProgram() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  ReachableProgram(const ReachableProgram&) = delete;
-  ReachableProgram& operator=(const ReachableProgram&) = delete;
 
   /// The copy's path, or the build tree's program when no copy could be made.
   const std::string& path() const { return path_; }
 
  private:
-  std::filesystem::path folder_;
+  ScratchFolder folder_;
   std::string path_ = KILVA_BINARY;
 };
 
@@ -125,86 +118,103 @@ inline bool drain(int fd, std::string& into) {
   return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-}  // namespace runner_detail
+/// A started program and the ends of its connections that the test holds.
+struct StartedProgram {
+  pid_t child = -1;
+  bool terminal = false;
+  int typeInto = -1;   // the far end of standard input: the terminal's master, or a pipe closed at the end of input
+  int readFrom = -1;   // the far end of standard output: the same master, or a pipe
+  int errorFrom = -1;  // the far end of the error stream
+};
 
-/// Starts the binary in the folder, types the input and waits until the program has ended.
-inline ProgramRun runProgram(const std::string& binary, const std::string& folder, std::string_view input,
-                             const RunOptions& options = {}) {
-  using namespace runner_detail;
-  signal(SIGPIPE, SIG_IGN);  // a program that ends early closes its input pipe under us
-  const bool terminal = options.console == ConsoleKind::terminal;
-
+/// Connects the program's streams and starts it; a terminal is set up before the program starts, so that its
+/// first read already sees it.
+inline StartedProgram startProgram(const std::string& binary, const std::string& folder, const RunOptions& options) {
+  StartedProgram program;
+  program.terminal = options.console == ConsoleKind::terminal;
   int errorPipe[2];
   check(pipe2(errorPipe, O_CLOEXEC) == 0, "pipe2");
-  int childInput = -1, childOutput = -1, typeInto = -1, readFrom = -1;
-  if (terminal) {
-    int master = -1, slave = -1;
-    check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+  int childInput = -1, childOutput = -1;
+  if (program.terminal) {
+    int master = -1;
+    check(openpty(&master, &childInput, nullptr, nullptr, nullptr) == 0, "openpty");
     fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    setEngineerTerminal(slave);  // before the child starts, so its first read already sees it
-    childInput = childOutput = slave;
-    typeInto = readFrom = master;
+    fcntl(childInput, F_SETFD, FD_CLOEXEC);
+    setEngineerTerminal(childInput);
+    childOutput = childInput;
+    program.typeInto = program.readFrom = master;
   } else {
     int inputPipe[2], outputPipe[2];
     check(pipe2(inputPipe, O_CLOEXEC) == 0 && pipe2(outputPipe, O_CLOEXEC) == 0, "pipe2");
     childInput = inputPipe[0];
-    typeInto = inputPipe[1];
+    program.typeInto = inputPipe[1];
     childOutput = outputPipe[1];
-    readFrom = outputPipe[0];
+    program.readFrom = outputPipe[0];
   }
-
-  const pid_t child = fork();
-  check(child >= 0, "fork");
-  if (child == 0) startChild(binary, folder, childInput, childOutput, errorPipe[1], terminal, options);
+  program.errorFrom = errorPipe[0];
+  program.child = fork();
+  check(program.child >= 0, "fork");
+  if (program.child == 0) startChild(binary, folder, childInput, childOutput, errorPipe[1], program.terminal, options);
   close(childInput);
   if (childOutput != childInput) close(childOutput);
   close(errorPipe[1]);
+  fcntl(program.typeInto, F_SETFL, O_NONBLOCK);  // typing never holds up the deadline
+  return program;
+}
 
-  ProgramRun run;
-  std::string_view pending = input;
-  if (terminal) {
-    // The line discipline holds the typed lines until the program reads them.
-    while (!pending.empty()) {
-      const ssize_t n = write(typeInto, pending.data(), pending.size());
-      check(n > 0, "write to terminal");
-      pending.remove_prefix(static_cast<std::size_t>(n));
-    }
-  } else {
-    fcntl(typeInto, F_SETFL, O_NONBLOCK);
+/// Types what the input connection takes now; false once the input is all typed or refused. A pipe is then
+/// closed, the end of the typed input; a terminal's master stays open for the output.
+inline bool typeSome(StartedProgram& program, std::string_view& pending) {
+  const ssize_t n = pending.empty() ? 0 : write(program.typeInto, pending.data(), pending.size());
+  if (n > 0) pending.remove_prefix(static_cast<std::size_t>(n));
+  if (!pending.empty() && (n > 0 || errno == EAGAIN || errno == EINTR)) return true;
+  if (!program.terminal) {
+    close(program.typeInto);
+    program.typeInto = -1;
   }
+  return false;
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  bool outputOpen = true, errorOpen = true;
+/// Types the input and collects every byte the program writes until it has closed both its streams, or kills
+/// it at the deadline.
+inline void exchange(StartedProgram& program, std::string_view input, std::chrono::steady_clock::time_point deadline,
+                     ProgramRun& run) {
+  std::string_view pending = input;
+  bool typing = true, outputOpen = true, errorOpen = true;
   while (outputOpen || errorOpen) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       run.timedOut = true;
-      kill(child, SIGKILL);
-      break;
+      kill(program.child, SIGKILL);
+      return;
     }
-    pollfd fds[3] = {{readFrom, static_cast<short>(outputOpen ? POLLIN : 0), 0},
-                     {errorPipe[0], static_cast<short>(errorOpen ? POLLIN : 0), 0},
-                     {terminal ? -1 : typeInto, POLLOUT, 0}};
-    if (!terminal && typeInto < 0) fds[2].fd = -1;
-    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    if (outputOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) outputOpen = drain(readFrom, run.output);
-    if (errorOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) errorOpen = drain(errorPipe[0], run.error);
-    if (!terminal && typeInto >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = pending.empty() ? 0 : write(typeInto, pending.data(), pending.size());
-      if (n > 0) pending.remove_prefix(static_cast<std::size_t>(n));
-      if (pending.empty() || (n < 0 && errno != EAGAIN)) {
-        close(typeInto);  // the end of the typed input
-        typeInto = -1;
-      }
-    }
+    // At a terminal the line discipline holds the typed lines until the program reads them.
+    pollfd fds[3] = {{program.readFrom, static_cast<short>(outputOpen ? POLLIN : 0), 0},
+                     {program.errorFrom, static_cast<short>(errorOpen ? POLLIN : 0), 0},
+                     {typing ? program.typeInto : -1, POLLOUT, 0}};
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    if (outputOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) outputOpen = drain(program.readFrom, run.output);
+    if (errorOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) errorOpen = drain(program.errorFrom, run.error);
+    if (typing && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) typing = typeSome(program, pending);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!run.timedOut && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  close(readFrom);
-  if (typeInto >= 0 && typeInto != readFrom) close(typeInto);
-  close(errorPipe[0]);
+}
+
+}  // namespace runner_detail
+
+/// Starts the binary in the folder, types the input and waits until the program has ended; all of it under
+/// the run's deadline.
+inline ProgramRun runProgram(const std::string& binary, const std::string& folder, std::string_view input,
+                             const RunOptions& options = {}) {
+  using namespace runner_detail;
+  signal(SIGPIPE, SIG_IGN);  // a program that ends early closes its input pipe under us
+  StartedProgram program = startProgram(binary, folder, options);
+  ProgramRun run;
+  exchange(program, input, std::chrono::steady_clock::now() + options.timeout, run);
+  const ChildEnd end = waitForChild(program.child);
+  if (!run.timedOut && end.exited) run.exitStatus = end.status;
+  close(program.readFrom);
+  if (program.typeInto >= 0 && program.typeInto != program.readFrom) close(program.typeInto);
+  close(program.errorFrom);
   return run;
 }
 
