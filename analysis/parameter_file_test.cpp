@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis/dialogue.h"
@@ -50,6 +52,14 @@ std::string records(const std::vector<std::string_view>& fields) {
   std::string bytes;
   for (std::string_view field : fields) bytes += record(field);
   return bytes;
+}
+
+/// The ending the read asks for; none when it took all twelve values and the run goes on.
+std::optional<RunEnding> readEnding(lineio::Console& console, ParameterFile& parameterFile,
+                                    RunParameters& parameters) {
+  const PhaseResult<Completed> result = readParameterFile(console, parameterFile, parameters);
+  if (const RunEnding* ending = std::get_if<RunEnding>(&result)) return *ending;
+  return std::nullopt;
 }
 
 Values valuesOf(const RunParameters& parameters) {
@@ -140,7 +150,8 @@ TEST_F(ParameterFileTest, ReadsTwelveRecordsOrShowsTheReadErrorAndLeavesTheFileA
     ParameterFile parameterFile;
     ASSERT_EQ(openParameterFile(test.console(), UnitSystem::SI, parameterFile), lineio::statusOk) << label;
     RunParameters parameters = withValues(allHeld);
-    EXPECT_EQ(readParameterFile(test.console(), parameterFile, parameters), read) << label;
+    const std::optional<RunEnding> ending = read ? std::nullopt : std::optional(RunEnding::immediateEnd);
+    EXPECT_EQ(readEnding(test.console(), parameterFile, parameters), ending) << label;
     EXPECT_EQ(test.output(), read ? "" : readErrorShown) << label;
     const Values got = valuesOf(parameters);
     for (int i = 0; i < storedValueCount; ++i) EXPECT_EQ(got[i], values[i]) << label << ", record " << i + 1;
@@ -175,7 +186,7 @@ Rewrite rewriteAndReadBack(const std::string& oldContent, const RunParameters& p
   ParameterFile parameterFile;
   EXPECT_EQ(openParameterFile(test.console(), UnitSystem::English, parameterFile), lineio::statusOk);
   RunParameters readBack;
-  EXPECT_TRUE(readParameterFile(test.console(), parameterFile, readBack));
+  EXPECT_EQ(readEnding(test.console(), parameterFile, readBack), std::nullopt);
   lineio::closeFile(parameterFile.file);
   result.readBack = valuesOf(readBack);
   return result;
@@ -249,7 +260,7 @@ TEST_F(ParameterFileTest, FileOfRecordsEndingInZeroIsRewrittenByteForByte) {
   ParameterFile parameterFile;
   ASSERT_EQ(openParameterFile(test.console(), UnitSystem::SI, parameterFile), lineio::statusOk);
   RunParameters parameters;
-  ASSERT_TRUE(readParameterFile(test.console(), parameterFile, parameters));
+  ASSERT_EQ(readEnding(test.console(), parameterFile, parameters), std::nullopt);
   EXPECT_EQ(valuesOf(parameters), canonicalValues);
   writeParameterFile(test.console(), parameterFile, parameters);
   lineio::closeFile(parameterFile.file);
@@ -265,7 +276,7 @@ TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRea
   ParameterFile parameterFile;
   ASSERT_EQ(openParameterFile(console, UnitSystem::SI, parameterFile), lineio::statusOk);
   RunParameters parameters;
-  ASSERT_TRUE(readParameterFile(console, parameterFile, parameters));
+  ASSERT_EQ(readEnding(console, parameterFile, parameters), std::nullopt);
   askOutputLines(console, parameters);
   askInsulation(console, parameters);
   reviewValues(console, parameters, unitLabelsFor(UnitSystem::SI));
@@ -307,7 +318,7 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
         code = 11;
       } else if (parameterFile.file.access != lineio::FileAccess::readOnly) {
         code = 12;
-      } else if (!readParameterFile(test.console(), parameterFile, parameters) ||
+      } else if (readEnding(test.console(), parameterFile, parameters) ||
                  valuesOf(parameters) != canonicalValues) {
         code = 13;
       } else {

@@ -1,6 +1,6 @@
 #pragma once
 // The inputs of one run, the two unit systems with their unit texts and conversions,
-// the program's fixed numbers, and the four ways a run ends.
+// and the program's fixed numbers.
 
 #include <array>
 #include <cstdint>
@@ -84,13 +84,5 @@ float largestBeforeSiScaleUp();
 
 /// The casing conductivity in the units of the time step: as is in SI, / 12 / 3600 in English.
 float wallConductivityConsistent(const RunParameters& parameters);
-
-/// The four ways a run ends.
-enum class RunEnding {
-  closingRuleStop,  // the closing rule through stopRun, status 0
-  exitAfterPause,   // " Hit ENTER to exit program." through pauseRun, then endRun with status 0
-  immediateEnd,     // endRun with status 0 at once
-  fatalError,       // the fatal error report, status 1
-};
 
 }  // namespace analysis

@@ -373,8 +373,8 @@ LayoutDecision decideNodeLayout(const RunParameters& p) {
   return decided(layout, LayoutOutcome::passed);
 }
 
-std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const RunParameters& parameters,
-                                                const UnitLabels& labels) {
+PhaseResult<NodeLayout> layOutNodes(lineio::Console& console, const RunParameters& parameters,
+                                    const UnitLabels& labels) {
   static const lineio::LineLayout processing("(' ',T3,'Processing...')");
   const LayoutDecision decision = decideNodeLayout(parameters);
   switch (decision.outcome) {
@@ -411,8 +411,8 @@ SteppingResult fillTemperatureHistory(const RunParameters& p, const NodeLayout& 
   return result;
 }
 
-SteppingResult stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
-                                TemperatureHistory& history, InsulationProfile& insulation) {
+PhaseResult<float> stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
+                                    TemperatureHistory& history, InsulationProfile& insulation) {
   static const lineio::LineLayout unsatisfactory(
       "(' ',T10,'** Unsatisfactory boundary conditions **'"
       "/T10,'Specify longer time duration or reduced casing thickness')");
@@ -421,9 +421,12 @@ SteppingResult stepTemperatures(lineio::Console& console, const RunParameters& p
       "/T10,'Specify shorter time duration or greater casing thickness'"
       "/T10,'See KILVARNO.TXT file: \"Longer Duration Analysis\"')");
   const SteppingResult result = fillTemperatureHistory(parameters, layout, history, insulation);
-  if (result.outcome == StepOutcome::unsatisfactoryBoundaryConditions) lineio::writeLayout(console, unsatisfactory);
-  if (result.outcome == StepOutcome::incompleteTermination) lineio::writeLayout(console, incomplete);
-  return result;
+  switch (result.outcome) {
+    case StepOutcome::normalTermination: return result.lastRow;
+    case StepOutcome::unsatisfactoryBoundaryConditions: lineio::writeLayout(console, unsatisfactory); break;
+    case StepOutcome::incompleteTermination: lineio::writeLayout(console, incomplete); break;
+  }
+  return RunEnding::closingRuleStop;
 }
 
 }  // namespace analysis

@@ -54,7 +54,7 @@ RunParameters unitMaterials(UnitSystem system, float casing, float insulation, b
 
 /// The result of layOutNodes on a fresh, non-terminal console, with the bytes it wrote.
 struct LayoutRun {
-  std::variant<NodeLayout, RunEnding> result;
+  PhaseResult<NodeLayout> result;
   std::string output;
 };
 
@@ -479,25 +479,25 @@ TEST(FillTemperatureHistory, InsulationValuesDoNotMatterWithoutInsulation) {
   for (float value : insulation->previous) EXPECT_EQ(value, 0.0f);  // never set up
 }
 
-TEST(StepTemperatures, StopMessagesFollowTheProcessingLine) {
+TEST(StepTemperatures, StopMessagesFollowTheProcessingLineAndEndWithTheClosingRule) {
   // SI, 1 mm casing of unit materials: a time step of 0.005 s and 200 steps per second of duration.
   const std::string indent(8, ' ');
   struct Case {
     float duration;
-    StepOutcome outcome;
+    std::optional<RunEnding> ending;  // none: the row in which the duration is reached is handed on
     std::string message;
   };
   const Case cases[] = {
-      {0.01f, StepOutcome::unsatisfactoryBoundaryConditions,
+      {0.01f, RunEnding::closingRuleStop,
        "\r\n" + indent + "** Unsatisfactory boundary conditions **\r\n" + indent +
            "Specify longer time duration or reduced casing thickness"},
-      {100.0f, StepOutcome::incompleteTermination,
+      {100.0f, RunEnding::closingRuleStop,
        "\r\n" + indent + "** Incomplete termination **\r\n" + indent +
            "Specify shorter time duration or greater casing thickness\r\n" + indent +
            "See KILVARNO.TXT file: \"Longer Duration Analysis\""},
-      {1.0f, StepOutcome::normalTermination, ""},
+      {1.0f, std::nullopt, ""},
   };
-  for (const auto& [duration, outcome, message] : cases) {
+  for (const auto& [duration, ending, message] : cases) {
     SCOPED_TRACE(duration);
     RunParameters p = unitMaterials(UnitSystem::SI, 1.0f, 0.0f, false);
     p.timeDuration = duration;
@@ -506,10 +506,20 @@ TEST(StepTemperatures, StopMessagesFollowTheProcessingLine) {
     ASSERT_TRUE(std::holds_alternative<NodeLayout>(layout));
     auto history = std::make_unique<TemperatureHistory>();
     auto insulation = std::make_unique<InsulationProfile>();
-    const SteppingResult result =
+    const PhaseResult<float> answer =
         stepTemperatures(console.console(), p, std::get<NodeLayout>(layout), *history, *insulation);
-    EXPECT_EQ(result.outcome, outcome);
     EXPECT_EQ(console.output(), processingLines + message);
+    if (ending) {
+      ASSERT_TRUE(std::holds_alternative<RunEnding>(answer));
+      EXPECT_EQ(std::get<RunEnding>(answer), *ending);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<float>(answer));
+    // The row handed on is the first whose elapsed time reaches the duration.
+    const auto row = static_cast<std::size_t>(std::get<float>(answer));
+    ASSERT_GE(row, 2u);
+    EXPECT_GE(history->elapsedTime[row - 1], duration);
+    EXPECT_LT(history->elapsedTime[row - 2], duration);
   }
 }
 
