@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lineio/console.h"
 #include "lineio/editing.h"
 #include "lineio/line_layout.h"
 

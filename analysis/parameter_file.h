@@ -5,8 +5,11 @@
 
 #include "analysis/run_ending.h"
 #include "analysis/run_parameters.h"
-#include "lineio/console.h"
 #include "lineio/text_file.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 

@@ -7,7 +7,10 @@
 
 #include "analysis/run_ending.h"
 #include "analysis/run_parameters.h"
-#include "lineio/console.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 

@@ -230,6 +230,43 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
   }
 }
 
+TEST(LayOutNodes, OfSeveralFaultyValuesTheFirstCheckedIsTheOneRefused) {
+  using Fault = std::pair<float RunParameters::*, float>;  // a value as entered
+  struct Case {
+    const char* name;
+    bool insulated;
+    Fault first;
+    Fault second;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"the casing's heat capacity before the insulation's", true, {&RunParameters::insulationDensity, 0.0f},
+       {&RunParameters::wallSpecificHeat, 0.0f}, "Casing specific heat must be greater than zero"},
+      {"a zero before a conversion overflow of the same layer", true, {&RunParameters::wallSpecificHeat, 1.0E36f},
+       {&RunParameters::wallDensity, 0.0f}, "Casing mass density must be greater than zero"},
+      {"heat capacities before conductivities", true, {&RunParameters::wallConductivity, 0.0f},
+       {&RunParameters::insulationSpecificHeat, 0.0f}, "Insulation specific heat must be greater than zero"},
+      {"the diffusivities' signs before the casing thickness", true, {&RunParameters::wallThickness, 0.0f},
+       {&RunParameters::insulationConductivity, -1.0f}, "Insulation thermal diffusivity must have the casing's sign"},
+      // Without insulation the time step's own order holds: its overflows come before its zeros.
+      {"bare casing: a conversion overflow before a zero", false, {&RunParameters::wallDensity, 0.0f},
+       {&RunParameters::wallSpecificHeat, 1.0E36f}, "Casing specific heat magnitude must be at most 3.40282E+35"},
+      {"bare casing: the Biot number before a zero specific heat", false, {&RunParameters::wallSpecificHeat, 0.0f},
+       {&RunParameters::heatTransferCoefficient, 1.0E30f}, "Reduce the value of material thickness"},
+  };
+  for (const auto& [name, insulated, first, second, text] : cases) {
+    SCOPED_TRACE(name);
+    RunParameters p = enteredUnitMaterials(UnitSystem::SI, 1.0f, 0.3f, insulated);
+    p.*first.first = first.second;
+    p.*second.first = second.second;
+    toComputationUnits(p);
+    const LayoutRun run = layOut(p);
+    EXPECT_EQ(run.output, insulated ? errorLines(text).substr(2) : processingLines + errorLines(text));
+    ASSERT_TRUE(std::holds_alternative<RunEnding>(run.result));
+    EXPECT_EQ(std::get<RunEnding>(run.result), RunEnding::exitAfterPause);
+  }
+}
+
 /// The mean written as the scheme states it: the sum in extended precision, divided by 2.0, rounded once.
 float literalMean(float a, float b) { return static_cast<float>((static_cast<long double>(a) + b) / 2.0L); }
 
