@@ -1,20 +1,22 @@
 // kilva: one analysis of the transient temperature through a rocket motor casing wall, from the
-// banner to one of the four endings.
+// banner to one of its endings.
 
 #include <csignal>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "analysis/dialogue.h"
 #include "analysis/parameter_file.h"
 #include "analysis/report.h"
+#include "analysis/run_ending.h"
+#include "analysis/run_files.h"
 #include "analysis/run_parameters.h"
 #include "analysis/solver.h"
 #include "lineio/console.h"
 #include "lineio/pause.h"
 #include "lineio/run_end.h"
-#include "lineio/text_file.h"
 
 namespace {
 
@@ -28,68 +30,51 @@ constexpr std::string_view exitPauseText = " Hit ENTER to exit program.";
 /// Everything the run holds from the first phase to its ending; the history alone is about 520 KB.
 struct RunState {
   analysis::RunParameters parameters;
-  analysis::ParameterFile parameterFile;
-  analysis::ReportFile reportFile;
+  analysis::RunFiles files;
   analysis::TemperatureHistory history;
   analysis::InsulationProfile insulation;
 };
 
-/// Ends the run with the closing rule, status 0.
-[[noreturn]] void closingRuleStop(lineio::Console& console) { lineio::stopRun(console, closingRule); }
-
-/// Pauses so the last message stays readable, then ends the run with status 0.
-[[noreturn]] void exitAfterPause(lineio::Console& console) {
-  lineio::pauseRun(console, exitPauseText);
+/// Carries out an ending: the closing rule, the pause, or nothing more; then the exit with status 0.
+[[noreturn]] void carryOut(lineio::Console& console, RunEnding ending) {
+  switch (ending) {
+    case RunEnding::closingRuleStop: lineio::stopRun(console, closingRule);
+    case RunEnding::exitAfterPause: lineio::pauseRun(console, exitPauseText); break;
+    case RunEnding::immediateEnd: break;
+  }
   lineio::endRun(console, 0);
 }
 
-/// Ends the run at once with status 0.
-[[noreturn]] void immediateEnd(lineio::Console& console) { lineio::endRun(console, 0); }
-
-/// Carries out the ending a phase asked for.
-[[noreturn]] void carryOut(lineio::Console& console, RunEnding ending) {
-  switch (ending) {
-    case RunEnding::closingRuleStop: closingRuleStop(console);
-    case RunEnding::exitAfterPause: exitAfterPause(console);
-    case RunEnding::immediateEnd: immediateEnd(console);
-    case RunEnding::fatalError: break;
-  }
-  // The line layer writes its own report before a fatal end; only the status is left to give.
-  lineio::endRun(console, 1);
+/// What the phase produced; an ending it asked for is carried out instead.
+template <typename Product>
+Product proceedOrEnd(lineio::Console& console, analysis::PhaseResult<Product> result) {
+  if (const RunEnding* ending = std::get_if<RunEnding>(&result)) carryOut(console, *ending);
+  return std::get<Product>(std::move(result));
 }
 
-/// The phases in their fixed order; every path ends the run.
+/// The phases in their fixed order; a phase's ending, or the closing rule after the report, ends the run.
 [[noreturn]] void runAnalysis(lineio::Console& console, RunState& run) {
   analysis::RunParameters& parameters = run.parameters;
   analysis::showBanner(console);
   analysis::askUnitSystem(console, parameters);
-  const lineio::IoStatus openStatus = analysis::openParameterFile(console, parameters.unitSystem, run.parameterFile);
-  const analysis::UnitLabels& labels = analysis::unitLabelsFor(parameters.unitSystem);
-  // The report file is opened in every run, before the parameter file's status is looked at.
-  lineio::openOrCreateFile(console, analysis::reportFileName, run.reportFile.file);
-  if (openStatus > 0) {
-    analysis::reportMissingParameterFile(console);
-    exitAfterPause(console);
-  }
-  if (!analysis::readParameterFile(console, run.parameterFile, parameters)) immediateEnd(console);
+  proceedOrEnd(console, analysis::openRunFiles(console, parameters.unitSystem, run.files));
+  proceedOrEnd(console, analysis::readParameterFile(console, run.files.parameterFile, parameters));
 
+  const analysis::UnitLabels& labels = analysis::unitLabelsFor(parameters.unitSystem);
   analysis::askOutputLines(console, parameters);
   analysis::askInsulation(console, parameters);
   analysis::reviewValues(console, parameters, labels);
   // Saved before any check, so a refused run still offers its values next time.
-  analysis::writeParameterFile(console, run.parameterFile, parameters);
+  analysis::writeParameterFile(console, run.files.parameterFile, parameters);
   analysis::toComputationUnits(parameters);
 
-  const auto layout = analysis::layOutNodes(console, parameters, labels);
-  if (const RunEnding* ending = std::get_if<RunEnding>(&layout)) carryOut(console, *ending);
-  const analysis::SteppingResult stepping = analysis::stepTemperatures(
-      console, parameters, std::get<analysis::NodeLayout>(layout), run.history, run.insulation);
-  if (stepping.outcome != analysis::StepOutcome::normalTermination) closingRuleStop(console);
+  const analysis::NodeLayout layout = proceedOrEnd(console, analysis::layOutNodes(console, parameters, labels));
+  const float lastRow =
+      proceedOrEnd(console, analysis::stepTemperatures(console, parameters, layout, run.history, run.insulation));
 
-  analysis::printReport(console, parameters, run.history, stepping.lastRow, run.reportFile);
-  lineio::closeFile(run.reportFile.file);
-  lineio::closeFile(run.parameterFile.file);
-  closingRuleStop(console);
+  analysis::printReport(console, parameters, run.history, lastRow, run.files.reportFile);
+  analysis::closeRunFiles(run.files);
+  carryOut(console, RunEnding::closingRuleStop);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/section_rule.h"
+#include "lineio/console.h"
 #include "lineio/line_layout.h"
 
 namespace analysis {
@@ -132,11 +134,6 @@ void reviewItems(lineio::Console& console, const ReviewGroup& items, RunParamete
 
 }  // namespace
 
-void writeSectionRule(lineio::Console& console) {
-  static const lineio::LineLayout sectionRule("(' ',T2,'----------------------------------------------')");
-  lineio::writeLayout(console, sectionRule);
-}
-
 void showBanner(lineio::Console& console) {
   static const std::vector<lineio::LineLayout> banner(bannerRecords.begin(), bannerRecords.end());
   for (const lineio::LineLayout& record : banner) lineio::writeLayout(console, record);
@@ -172,7 +169,7 @@ void reviewValues(lineio::Console& console, RunParameters& parameters, const Uni
   reviewItems(console, casingItems(), parameters, labels);
   writeEmptyRecords(console, 1);
 
-  if (parameters.insulated == 1) {
+  if (hasInsulation(parameters)) {
     writeEmptyRecords(console, 1);
     static const lineio::LineLayout insulationCaption("(' ',' INPUT INSULATION MATERIAL DATA:')");
     writeSectionHeading(console, insulationCaption);

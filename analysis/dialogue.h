@@ -2,12 +2,13 @@
 // The console dialogue before the computation: banner, the three questions and the review.
 
 #include "analysis/run_parameters.h"
-#include "lineio/console.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 
-/// The rule of 46 dashes from the first shown column that opens a section of values.
-void writeSectionRule(lineio::Console& console);
 /// The 17 records of the banner and the description.
 void showBanner(lineio::Console& console);
 /// Asks for the unit system and sets it.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lineio/console.h"
 #include "lineio/editing.h"
 #include "lineio/line_layout.h"
 
@@ -49,16 +50,17 @@ void reportMissingParameterFile(lineio::Console& console) {
   lineio::writeListText(console, " Missing input file.");
 }
 
-bool readParameterFile(lineio::Console& console, ParameterFile& parameterFile, RunParameters& parameters) {
+PhaseResult<Completed> readParameterFile(lineio::Console& console, ParameterFile& parameterFile,
+                                         RunParameters& parameters) {
   for (float RunParameters::*member : storedValues) {
     float value = 0.0f;
     if (lineio::readLayout(parameterFile.file, lineio::layoutF14_0, value) != lineio::statusOk) {
       lineio::writeListText(console, readErrorMessage);
-      return false;
+      return RunEnding::immediateEnd;
     }
     parameters.*member = value;
   }
-  return true;
+  return Completed{};
 }
 
 void writeParameterFile(lineio::Console& console, ParameterFile& parameterFile, const RunParameters& parameters) {

@@ -3,9 +3,13 @@
 
 #include <string_view>
 
+#include "analysis/run_ending.h"
 #include "analysis/run_parameters.h"
-#include "lineio/console.h"
 #include "lineio/text_file.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 
@@ -23,8 +27,10 @@ lineio::IoStatus openParameterFile(lineio::Console& console, UnitSystem system, 
 /// Shows " Missing input file.".
 void reportMissingParameterFile(lineio::Console& console);
 
-/// Reads the twelve values into the parameters; false after showing the read-error message.
-bool readParameterFile(lineio::Console& console, ParameterFile& parameterFile, RunParameters& parameters);
+/// Reads the twelve values into the parameters; after a record it cannot read, shows the read-error message and
+/// asks for the run to end at once.
+PhaseResult<Completed> readParameterFile(lineio::Console& console, ParameterFile& parameterFile,
+                                         RunParameters& parameters);
 
 /// One empty console line, a rewind and the twelve records, written out to the file before it returns;
 /// a failure ends the run.

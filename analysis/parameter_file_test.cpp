@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis/dialogue.h"
@@ -41,6 +43,14 @@ class ParameterFileTest : public ::testing::Test {
 
   testing_support::ScratchDirectory scratch_;
 };
+
+/// The ending the read asks for; none when it took all twelve values and the run goes on.
+std::optional<RunEnding> readEnding(lineio::Console& console, ParameterFile& parameterFile,
+                                    RunParameters& parameters) {
+  const PhaseResult<Completed> result = readParameterFile(console, parameterFile, parameters);
+  if (const RunEnding* ending = std::get_if<RunEnding>(&result)) return *ending;
+  return std::nullopt;
+}
 
 Values valuesOf(const RunParameters& parameters) {
   Values values{};
@@ -131,7 +141,8 @@ TEST_F(ParameterFileTest, ReadsTwelveRecordsOrShowsTheReadErrorAndLeavesTheFileA
     ParameterFile parameterFile;
     ASSERT_EQ(openParameterFile(test.console(), UnitSystem::SI, parameterFile), lineio::statusOk) << label;
     RunParameters parameters = withValues(allHeld);
-    EXPECT_EQ(readParameterFile(test.console(), parameterFile, parameters), read) << label;
+    const std::optional<RunEnding> ending = read ? std::nullopt : std::optional(RunEnding::immediateEnd);
+    EXPECT_EQ(readEnding(test.console(), parameterFile, parameters), ending) << label;
     EXPECT_EQ(test.output(), read ? "" : readErrorShown) << label;
     const Values got = valuesOf(parameters);
     for (int i = 0; i < storedValueCount; ++i) EXPECT_EQ(got[i], values[i]) << label << ", record " << i + 1;
@@ -166,7 +177,7 @@ Rewrite rewriteAndReadBack(const std::string& oldContent, const RunParameters& p
   ParameterFile parameterFile;
   EXPECT_EQ(openParameterFile(test.console(), UnitSystem::English, parameterFile), lineio::statusOk);
   RunParameters readBack;
-  EXPECT_TRUE(readParameterFile(test.console(), parameterFile, readBack));
+  EXPECT_EQ(readEnding(test.console(), parameterFile, readBack), std::nullopt);
   lineio::closeFile(parameterFile.file);
   result.readBack = valuesOf(readBack);
   return result;
@@ -241,7 +252,7 @@ TEST_F(ParameterFileTest, FileOfRecordsEndingInZeroIsRewrittenByteForByte) {
   ParameterFile parameterFile;
   ASSERT_EQ(openParameterFile(test.console(), UnitSystem::SI, parameterFile), lineio::statusOk);
   RunParameters parameters;
-  ASSERT_TRUE(readParameterFile(test.console(), parameterFile, parameters));
+  ASSERT_EQ(readEnding(test.console(), parameterFile, parameters), std::nullopt);
   EXPECT_EQ(valuesOf(parameters), canonicalValues);
   writeParameterFile(test.console(), parameterFile, parameters);
   lineio::closeFile(parameterFile.file);
@@ -257,7 +268,7 @@ TEST_F(ParameterFileTest, RunWithoutInsulationWritesTheInsulationValuesBackAsRea
   ParameterFile parameterFile;
   ASSERT_EQ(openParameterFile(console, UnitSystem::SI, parameterFile), lineio::statusOk);
   RunParameters parameters;
-  ASSERT_TRUE(readParameterFile(console, parameterFile, parameters));
+  ASSERT_EQ(readEnding(console, parameterFile, parameters), std::nullopt);
   askOutputLines(console, parameters);
   askInsulation(console, parameters);
   reviewValues(console, parameters, unitLabelsFor(UnitSystem::SI));
@@ -286,7 +297,7 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsReadAndItsRewriteEndsTheRunUnchanged) {
     RunParameters parameters;
     if (openParameterFile(test.console(), UnitSystem::SI, parameterFile) != lineio::statusOk) return "open";
     if (parameterFile.file.access() != lineio::FileAccess::readOnly) return "read-only access";
-    if (!readParameterFile(test.console(), parameterFile, parameters) || valuesOf(parameters) != canonicalValues) {
+    if (readEnding(test.console(), parameterFile, parameters) || valuesOf(parameters) != canonicalValues) {
       return "read";
     }
     if (testing_support::exitStatusOf([&] { writeParameterFile(test.console(), parameterFile, parameters); }) != 1) {

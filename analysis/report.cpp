@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lineio/console.h"
 #include "lineio/line_layout.h"
 
 namespace analysis {

@@ -6,8 +6,11 @@
 
 #include "analysis/run_parameters.h"
 #include "analysis/solver.h"
-#include "lineio/console.h"
 #include "lineio/text_file.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 

@@ -20,14 +20,18 @@ constexpr long double largestSingle = std::numeric_limits<float>::max();
 
 /// A product or quotient formed in extended precision, stored as the nearest float. One beyond the float range
 /// is not converted (that is undefined) but stored as an infinity of its sign, which the node layout refuses.
-float scaled(float value, float factor, bool divide) {
-  const long double exact = divide ? static_cast<long double>(value) / factor
-                                   : static_cast<long double>(factor) * value;
+float storedNearest(long double exact) {
   if (std::fabs(exact) > largestSingle) {
     return exact < 0.0L ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   }
   return static_cast<float>(exact);
 }
+
+/// The value times the factor, stored as the nearest float.
+float multipliedBy(float value, float factor) { return storedNearest(static_cast<long double>(factor) * value); }
+
+/// The value over the divisor, stored as the nearest float.
+float dividedBy(float value, float divisor) { return storedNearest(static_cast<long double>(value) / divisor); }
 
 }  // namespace
 
@@ -41,18 +45,23 @@ const UnitLabels& unitLabelsFor(UnitSystem system) {
 
 void toComputationUnits(RunParameters& p) {
   if (p.unitSystem != UnitSystem::SI) return;
-  p.wallDensity = scaled(p.wallDensity, siScale, false);
-  p.wallThickness = scaled(p.wallThickness, siScale, true);
-  p.wallSpecificHeat = scaled(p.wallSpecificHeat, siScale, false);
-  p.insulationDensity = scaled(p.insulationDensity, siScale, false);
-  p.insulationThickness = scaled(p.insulationThickness, siScale, true);
-  p.insulationSpecificHeat = scaled(p.insulationSpecificHeat, siScale, false);
+  p.wallDensity = multipliedBy(p.wallDensity, siScale);
+  p.wallThickness = dividedBy(p.wallThickness, siScale);
+  p.wallSpecificHeat = multipliedBy(p.wallSpecificHeat, siScale);
+  p.insulationDensity = multipliedBy(p.insulationDensity, siScale);
+  p.insulationThickness = dividedBy(p.insulationThickness, siScale);
+  p.insulationSpecificHeat = multipliedBy(p.insulationSpecificHeat, siScale);
 }
 
 float largestBeforeSiScaleUp() {
   float bound = static_cast<float>(largestSingle / siScale);
   while (static_cast<long double>(siScale) * bound > largestSingle) bound = std::nextafter(bound, 0.0f);
   return bound;
+}
+
+float lengthInDisplayUnit(UnitSystem system, long double computationLength) {
+  if (system == UnitSystem::SI) return static_cast<float>(computationLength * siScale);
+  return static_cast<float>(computationLength);
 }
 
 float wallConductivityConsistent(const RunParameters& p) {

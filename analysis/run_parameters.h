@@ -1,6 +1,6 @@
 #pragma once
 // The inputs of one run, the two unit systems with their unit texts and conversions,
-// the program's fixed numbers, and the four ways a run ends.
+// and the program's fixed numbers.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +9,9 @@
 namespace analysis {
 
 enum class UnitSystem { SI, English };
+
+/// The number of result lines when the engineer asks for none.
+inline constexpr std::int32_t defaultOutputLines = 12;
 
 /// The inputs of one run. The first twelve are the parameter file's values, in file order.
 struct RunParameters {
@@ -26,10 +29,13 @@ struct RunParameters {
   float insulationThickness = 0.0f;
 
   float initialTime = 0.0f;        // seconds, added to every printed time
-  std::int32_t outputLines = 12;   // number of result lines
+  std::int32_t outputLines = defaultOutputLines;  // number of result lines
   UnitSystem unitSystem = UnitSystem::SI;
-  std::int32_t insulated = 0;      // 1 when the casing's inside surface is insulated
+  std::int32_t insulated = 0;      // 1 when the casing's inside surface is insulated, else 0
 };
+
+/// Whether the casing's inside surface carries an insulation layer in this run.
+inline bool hasInsulation(const RunParameters& parameters) { return parameters.insulated != 0; }
 
 inline constexpr int storedValueCount = 12;
 
@@ -64,7 +70,6 @@ inline constexpr float limitSpacings = 499.0f;           // spacings in the larg
 inline constexpr float meanDivisor = 2.0f;
 inline constexpr float unity = 1.0f;
 inline constexpr float wallIntervals = 10.0f;
-inline constexpr std::int32_t defaultOutputLines = 12;
 inline constexpr std::int32_t maxTimeSteps = 9990;       // last usable row of the history
 inline constexpr std::int32_t minInsulationNodes = 3;
 inline constexpr std::int32_t maxInsulationNodes = 500;
@@ -82,15 +87,11 @@ void toComputationUnits(RunParameters& parameters);
 /// The largest value that the SI conversion's x 1000 keeps within the single-precision range.
 float largestBeforeSiScaleUp();
 
+/// A length in computation units (metres in SI, inches in English) as the engineer sees it: in millimetres
+/// in SI, x 1000 in extended precision, then rounded once to single precision.
+float lengthInDisplayUnit(UnitSystem system, long double computationLength);
+
 /// The casing conductivity in the units of the time step: as is in SI, / 12 / 3600 in English.
 float wallConductivityConsistent(const RunParameters& parameters);
-
-/// The four ways a run ends.
-enum class RunEnding {
-  closingRuleStop,  // the closing rule through stopRun, status 0
-  exitAfterPause,   // " Hit ENTER to exit program." through pauseRun, then endRun with status 0
-  immediateEnd,     // endRun with status 0 at once
-  fatalError,       // the fatal error report, status 1
-};
 
 }  // namespace analysis

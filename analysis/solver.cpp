@@ -1,6 +1,7 @@
 #include "analysis/solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -8,7 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "analysis/dialogue.h"
+#include "analysis/section_rule.h"
+#include "lineio/console.h"
 #include "lineio/editing.h"
 #include "lineio/line_layout.h"
 #include "lineio/pause.h"
@@ -71,9 +73,6 @@ std::optional<std::string_view> firstFailed(std::initializer_list<ValueCheck> ch
 /// Whether a computed value came out zero or infinite (it is never NaN here).
 bool outOfRange(float value) { return value == 0.0f || std::isinf(value); }
 
-/// Whether the casing's inside surface carries an insulation layer in this run.
-bool hasInsulation(const RunParameters& parameters) { return parameters.insulated != 0; }
-
 /// A quotient truncated toward zero to a 32-bit integer, saturating beyond the range (NaN counts as below it).
 std::int32_t truncatedToInt32(Extended quotient) {
   constexpr Extended aboveRange = 2147483648.0L;   // 2^31
@@ -88,52 +87,83 @@ float diffusivityOf(float conductivity, float density, float specificHeat) {
   return static_cast<float>(static_cast<Extended>(conductivity) / density / specificHeat);
 }
 
-/// Refusals of a layer's density and specific heat as divisors (zero) or as overflowed SI conversions.
-std::optional<std::string_view> heatCapacityRefusal(float density, float specificHeat, bool casing) {
-  const ConversionLimitTexts& beyond = conversionLimitTexts();
-  return firstFailed({
-      {density == 0.0f, casing ? casingDensityZero : insulationDensityZero},
-      {std::isinf(density), casing ? beyond.casingDensity : beyond.insulationDensity},
-      {specificHeat == 0.0f, casing ? casingSpecificHeatZero : insulationSpecificHeatZero},
-      {std::isinf(specificHeat), casing ? beyond.casingSpecificHeat : beyond.insulationSpecificHeat},
-  });
+/// The diffusivities of the two layers and the insulation node spacing that follows from them; each is
+/// computed only once the layer checks before it have passed.
+float casingDiffusivity(const RunParameters& p) {
+  return diffusivityOf(p.wallConductivity, p.wallDensity, p.wallSpecificHeat);
+}
+float insulationDiffusivity(const RunParameters& p) {
+  return diffusivityOf(p.insulationConductivity, p.insulationDensity, p.insulationSpecificHeat);
+}
+float insulationNodeSpacingOf(const RunParameters& p, float wallNodeSpacing) {
+  const Extended ratio = static_cast<Extended>(insulationDiffusivity(p)) / casingDiffusivity(p);
+  return static_cast<float>(std::sqrt(ratio) * wallNodeSpacing);
+}
+
+/// One refusal of an insulated run's layers: whether the run's values fail it, and its error text.
+struct LayerCheck {
+  bool (*failed)(const RunParameters& p, float wallNodeSpacing);
+  std::string_view text;
+};
+
+template <float RunParameters::*value>
+bool isZero(const RunParameters& p, float) {
+  return p.*value == 0.0f;
+}
+/// An infinite value here is an SI conversion beyond single precision.
+template <float RunParameters::*value>
+bool isInfinite(const RunParameters& p, float) {
+  return std::isinf(p.*value);
+}
+bool casingDiffusivityUnusable(const RunParameters& p, float) { return outOfRange(casingDiffusivity(p)); }
+bool insulationDiffusivityUnusable(const RunParameters& p, float) { return outOfRange(insulationDiffusivity(p)); }
+bool diffusivitySignsDiffer(const RunParameters& p, float) {
+  return (casingDiffusivity(p) < 0.0f) != (insulationDiffusivity(p) < 0.0f);
+}
+bool wallSpacingZero(const RunParameters&, float wallNodeSpacing) { return wallNodeSpacing == 0.0f; }
+bool insulationSpacingUnusable(const RunParameters& p, float wallNodeSpacing) {
+  return outOfRange(insulationNodeSpacingOf(p, wallNodeSpacing));
+}
+
+/// The layer checks of an insulated run, made before its node count in this order. Only the first that fails
+/// is shown, so the order decides which message a run with several faulty values gives; and each check may
+/// divide by, or take the root of, only what the checks above it have let through.
+const std::array<LayerCheck, 15>& insulatedLayerChecks() {
+  static const std::array<LayerCheck, 15> checks = [] {
+    const ConversionLimitTexts& beyond = conversionLimitTexts();
+    return std::array<LayerCheck, 15>{{
+        // Each diffusivity divides by its layer's density and specific heat, the casing's first.
+        {isZero<&RunParameters::wallDensity>, casingDensityZero},
+        {isInfinite<&RunParameters::wallDensity>, beyond.casingDensity},
+        {isZero<&RunParameters::wallSpecificHeat>, casingSpecificHeatZero},
+        {isInfinite<&RunParameters::wallSpecificHeat>, beyond.casingSpecificHeat},
+        {isZero<&RunParameters::insulationDensity>, insulationDensityZero},
+        {isInfinite<&RunParameters::insulationDensity>, beyond.insulationDensity},
+        {isZero<&RunParameters::insulationSpecificHeat>, insulationSpecificHeatZero},
+        {isInfinite<&RunParameters::insulationSpecificHeat>, beyond.insulationSpecificHeat},
+        // The spacing's ratio divides by the casing diffusivity and its root needs both of one sign.
+        {isZero<&RunParameters::wallConductivity>, casingConductivityZero},
+        {isZero<&RunParameters::insulationConductivity>, insulationConductivityZero},
+        {casingDiffusivityUnusable, casingDiffusivityRange},
+        {insulationDiffusivityUnusable, insulationDiffusivityRange},
+        {diffusivitySignsDiffer, diffusivitySigns},
+        // The node count divides by the insulation spacing.
+        {wallSpacingZero, casingThicknessZero},
+        {insulationSpacingUnusable, insulationSpacingRange},
+    }};
+  }();
+  return checks;
 }
 
 /// Insulated runs: both diffusivities and the insulation node spacing, or the refusal that stops them.
 std::optional<std::string_view> layOutInsulationSpacing(const RunParameters& p, NodeLayout& layout) {
-  if (auto refusal = heatCapacityRefusal(p.wallDensity, p.wallSpecificHeat, true)) return refusal;
-  layout.wallDiffusivity = diffusivityOf(p.wallConductivity, p.wallDensity, p.wallSpecificHeat);
-  if (auto refusal = heatCapacityRefusal(p.insulationDensity, p.insulationSpecificHeat, false)) return refusal;
-  layout.insulationDiffusivity = diffusivityOf(p.insulationConductivity, p.insulationDensity, p.insulationSpecificHeat);
-
-  // The ratio divides by the casing diffusivity and its root needs both diffusivities of one sign.
-  const float wall = layout.wallDiffusivity;
-  const float insulation = layout.insulationDiffusivity;
-  if (auto refusal = firstFailed({
-          {p.wallConductivity == 0.0f, casingConductivityZero},
-          {p.insulationConductivity == 0.0f, insulationConductivityZero},
-          {outOfRange(wall), casingDiffusivityRange},
-          {outOfRange(insulation), insulationDiffusivityRange},
-          {(wall < 0.0f) != (insulation < 0.0f), diffusivitySigns},
-      })) {
-    return refusal;
+  for (const auto& [failed, text] : insulatedLayerChecks()) {
+    if (failed(p, layout.wallNodeSpacing)) return text;
   }
-  const Extended ratio = static_cast<Extended>(insulation) / wall;
-  layout.insulationNodeSpacing = static_cast<float>(std::sqrt(ratio) * layout.wallNodeSpacing);
-
-  // The node count divides by the insulation spacing.
-  return firstFailed({
-      {layout.wallNodeSpacing == 0.0f, casingThicknessZero},
-      {outOfRange(layout.insulationNodeSpacing), insulationSpacingRange},
-  });
-}
-
-/// The largest insulation thickness allowed, in the unit shown: millimetres in SI, inches in English.
-float maxInsulationThicknessShown(const RunParameters& p, float insulationNodeSpacing) {
-  const Extended inComputationUnits =
-      static_cast<Extended>(insulationNodeSpacing) * limitSpacings - insulationAllowance;
-  if (p.unitSystem == UnitSystem::SI) return static_cast<float>(inComputationUnits * siScale);
-  return static_cast<float>(inComputationUnits);
+  layout.wallDiffusivity = casingDiffusivity(p);
+  layout.insulationDiffusivity = insulationDiffusivity(p);
+  layout.insulationNodeSpacing = insulationNodeSpacingOf(p, layout.wallNodeSpacing);
+  return std::nullopt;
 }
 
 /// Insulated runs: the node count with its two checks, then the idealized thickness.
@@ -142,7 +172,9 @@ LayoutOutcome checkInsulationCount(const RunParameters& p, NodeLayout& layout) {
   layout.insulationNodeCount = truncatedToInt32(span / layout.insulationNodeSpacing);
   if (layout.insulationNodeCount < minInsulationNodes) return LayoutOutcome::insulationTooThin;
   if (layout.insulationNodeCount > maxInsulationNodes) {
-    layout.maxInsulationThickness = maxInsulationThicknessShown(p, layout.insulationNodeSpacing);
+    const Extended largestAllowed =
+        static_cast<Extended>(layout.insulationNodeSpacing) * limitSpacings - insulationAllowance;
+    layout.maxInsulationThickness = lengthInDisplayUnit(p.unitSystem, largestAllowed);
     return LayoutOutcome::insulationTooThick;
   }
   layout.idealizedInsulationThickness =
@@ -212,8 +244,7 @@ RunEnding reportInsulationTooThick(lineio::Console& console, const NodeLayout& l
 void showIdealizedThickness(lineio::Console& console, const RunParameters& p, const NodeLayout& layout,
                             const UnitLabels& labels) {
   static const lineio::LineLayout thickness("(' ',T3,'Idealized insulation thickness=',F6.2,A14)");
-  float shown = layout.idealizedInsulationThickness;
-  if (p.unitSystem == UnitSystem::SI) shown = static_cast<float>(static_cast<Extended>(shown) * siScale);
+  const float shown = lengthInDisplayUnit(p.unitSystem, layout.idealizedInsulationThickness);
   writeSectionRule(console);  // the review's own section rule
   lineio::writeLayout(console, thickness, {shown, labels.lengthUnitLabel});
   lineio::pauseRun(console, " Hit ENTER to continue...");
@@ -373,8 +404,8 @@ LayoutDecision decideNodeLayout(const RunParameters& p) {
   return decided(layout, LayoutOutcome::passed);
 }
 
-std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const RunParameters& parameters,
-                                                const UnitLabels& labels) {
+PhaseResult<NodeLayout> layOutNodes(lineio::Console& console, const RunParameters& parameters,
+                                    const UnitLabels& labels) {
   static const lineio::LineLayout processing("(' ',T3,'Processing...')");
   const LayoutDecision decision = decideNodeLayout(parameters);
   switch (decision.outcome) {
@@ -411,8 +442,8 @@ SteppingResult fillTemperatureHistory(const RunParameters& p, const NodeLayout& 
   return result;
 }
 
-SteppingResult stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
-                                TemperatureHistory& history, InsulationProfile& insulation) {
+PhaseResult<float> stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
+                                    TemperatureHistory& history, InsulationProfile& insulation) {
   static const lineio::LineLayout unsatisfactory(
       "(' ',T10,'** Unsatisfactory boundary conditions **'"
       "/T10,'Specify longer time duration or reduced casing thickness')");
@@ -421,9 +452,12 @@ SteppingResult stepTemperatures(lineio::Console& console, const RunParameters& p
       "/T10,'Specify shorter time duration or greater casing thickness'"
       "/T10,'See KILVARNO.TXT file: \"Longer Duration Analysis\"')");
   const SteppingResult result = fillTemperatureHistory(parameters, layout, history, insulation);
-  if (result.outcome == StepOutcome::unsatisfactoryBoundaryConditions) lineio::writeLayout(console, unsatisfactory);
-  if (result.outcome == StepOutcome::incompleteTermination) lineio::writeLayout(console, incomplete);
-  return result;
+  switch (result.outcome) {
+    case StepOutcome::normalTermination: return result.lastRow;
+    case StepOutcome::unsatisfactoryBoundaryConditions: lineio::writeLayout(console, unsatisfactory); break;
+    case StepOutcome::incompleteTermination: lineio::writeLayout(console, incomplete); break;
+  }
+  return RunEnding::closingRuleStop;
 }
 
 }  // namespace analysis

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <variant>
 
+#include "analysis/run_ending.h"
 #include "analysis/run_parameters.h"
-#include "lineio/console.h"
+
+namespace lineio {
+class Console;
+}
 
 namespace analysis {
 
@@ -45,8 +48,8 @@ LayoutDecision decideNodeLayout(const RunParameters& parameters);
 
 /// Lays out the nodes and makes the start-up checks, writing their messages and pauses. Returns the
 /// layout, or the ending to take when a check failed (its message already shown).
-std::variant<NodeLayout, RunEnding> layOutNodes(lineio::Console& console, const RunParameters& parameters,
-                                                const UnitLabels& labels);
+PhaseResult<NodeLayout> layOutNodes(lineio::Console& console, const RunParameters& parameters,
+                                    const UnitLabels& labels);
 
 inline constexpr int historyCapacity = 10000;
 inline constexpr int wallNodeCount = 11;  // T0 to T10
@@ -80,9 +83,9 @@ float nodeMean(float a, float b);
 SteppingResult fillTemperatureHistory(const RunParameters& parameters, const NodeLayout& layout,
                                       TemperatureHistory& history, InsulationProfile& insulation);
 
-/// Fills the history from the initial state and makes the stop checks; for either stop outcome its
-/// message is written before it returns.
-SteppingResult stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
-                                TemperatureHistory& history, InsulationProfile& insulation);
+/// Fills the history from the initial state and makes the stop checks. Returns the row in which the duration
+/// was reached, or, for either stop outcome, the closing-rule ending with its message already shown.
+PhaseResult<float> stepTemperatures(lineio::Console& console, const RunParameters& parameters, const NodeLayout& layout,
+                                    TemperatureHistory& history, InsulationProfile& insulation);
 
 }  // namespace analysis

@@ -55,7 +55,7 @@ RunParameters unitMaterials(UnitSystem system, float casing, float insulation, b
 
 /// The result of layOutNodes on a fresh, non-terminal console, with the bytes it wrote.
 struct LayoutRun {
-  std::variant<NodeLayout, RunEnding> result;
+  PhaseResult<NodeLayout> result;
   std::string output;
 };
 
@@ -225,6 +225,43 @@ TEST(LayOutNodes, RefusesValuesItCannotDivideBy) {
     toComputationUnits(p);
     const LayoutRun run = layOut(p);
     // An insulated run refuses before its insulation checks, so nothing precedes the error lines.
+    EXPECT_EQ(run.output, insulated ? errorLines(text).substr(2) : processingLines + errorLines(text));
+    ASSERT_TRUE(std::holds_alternative<RunEnding>(run.result));
+    EXPECT_EQ(std::get<RunEnding>(run.result), RunEnding::exitAfterPause);
+  }
+}
+
+TEST(LayOutNodes, OfSeveralFaultyValuesTheFirstCheckedIsTheOneRefused) {
+  using Fault = std::pair<float RunParameters::*, float>;  // a value as entered
+  struct Case {
+    const char* name;
+    bool insulated;
+    Fault first;
+    Fault second;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"the casing's heat capacity before the insulation's", true, {&RunParameters::insulationDensity, 0.0f},
+       {&RunParameters::wallSpecificHeat, 0.0f}, "Casing specific heat must be greater than zero"},
+      {"a zero before a conversion overflow of the same layer", true, {&RunParameters::wallSpecificHeat, 1.0E36f},
+       {&RunParameters::wallDensity, 0.0f}, "Casing mass density must be greater than zero"},
+      {"heat capacities before conductivities", true, {&RunParameters::wallConductivity, 0.0f},
+       {&RunParameters::insulationSpecificHeat, 0.0f}, "Insulation specific heat must be greater than zero"},
+      {"the diffusivities' signs before the casing thickness", true, {&RunParameters::wallThickness, 0.0f},
+       {&RunParameters::insulationConductivity, -1.0f}, "Insulation thermal diffusivity must have the casing's sign"},
+      // Without insulation the time step's own order holds: its overflows come before its zeros.
+      {"bare casing: a conversion overflow before a zero", false, {&RunParameters::wallDensity, 0.0f},
+       {&RunParameters::wallSpecificHeat, 1.0E36f}, "Casing specific heat magnitude must be at most 3.40282E+35"},
+      {"bare casing: the Biot number before a zero specific heat", false, {&RunParameters::wallSpecificHeat, 0.0f},
+       {&RunParameters::heatTransferCoefficient, 1.0E30f}, "Reduce the value of material thickness"},
+  };
+  for (const auto& [name, insulated, first, second, text] : cases) {
+    SCOPED_TRACE(name);
+    RunParameters p = enteredUnitMaterials(UnitSystem::SI, 1.0f, 0.3f, insulated);
+    p.*first.first = first.second;
+    p.*second.first = second.second;
+    toComputationUnits(p);
+    const LayoutRun run = layOut(p);
     EXPECT_EQ(run.output, insulated ? errorLines(text).substr(2) : processingLines + errorLines(text));
     ASSERT_TRUE(std::holds_alternative<RunEnding>(run.result));
     EXPECT_EQ(std::get<RunEnding>(run.result), RunEnding::exitAfterPause);
@@ -451,25 +488,25 @@ TEST(FillTemperatureHistory, InsulationValuesDoNotMatterWithoutInsulation) {
   for (float value : insulation->previous) EXPECT_EQ(value, 0.0f);  // never set up
 }
 
-TEST(StepTemperatures, StopMessagesFollowTheProcessingLine) {
+TEST(StepTemperatures, StopMessagesFollowTheProcessingLineAndEndWithTheClosingRule) {
   // SI, 1 mm casing of unit materials: a time step of 0.005 s and 200 steps per second of duration.
   const std::string indent(8, ' ');
   struct Case {
     float duration;
-    StepOutcome outcome;
+    std::optional<RunEnding> ending;  // none: the row in which the duration is reached is handed on
     std::string message;
   };
   const Case cases[] = {
-      {0.01f, StepOutcome::unsatisfactoryBoundaryConditions,
+      {0.01f, RunEnding::closingRuleStop,
        "\r\n" + indent + "** Unsatisfactory boundary conditions **\r\n" + indent +
            "Specify longer time duration or reduced casing thickness"},
-      {100.0f, StepOutcome::incompleteTermination,
+      {100.0f, RunEnding::closingRuleStop,
        "\r\n" + indent + "** Incomplete termination **\r\n" + indent +
            "Specify shorter time duration or greater casing thickness\r\n" + indent +
            "See KILVARNO.TXT file: \"Longer Duration Analysis\""},
-      {1.0f, StepOutcome::normalTermination, ""},
+      {1.0f, std::nullopt, ""},
   };
-  for (const auto& [duration, outcome, message] : cases) {
+  for (const auto& [duration, ending, message] : cases) {
     SCOPED_TRACE(duration);
     RunParameters p = unitMaterials(UnitSystem::SI, 1.0f, 0.0f, false);
     p.timeDuration = duration;
@@ -478,10 +515,20 @@ TEST(StepTemperatures, StopMessagesFollowTheProcessingLine) {
     ASSERT_TRUE(std::holds_alternative<NodeLayout>(layout));
     auto history = std::make_unique<TemperatureHistory>();
     auto insulation = std::make_unique<InsulationProfile>();
-    const SteppingResult result =
+    const PhaseResult<float> answer =
         stepTemperatures(console.console(), p, std::get<NodeLayout>(layout), *history, *insulation);
-    EXPECT_EQ(result.outcome, outcome);
     EXPECT_EQ(console.output(), processingLines + message);
+    if (ending) {
+      ASSERT_TRUE(std::holds_alternative<RunEnding>(answer));
+      EXPECT_EQ(std::get<RunEnding>(answer), *ending);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<float>(answer));
+    // The row handed on is the first whose elapsed time reaches the duration.
+    const auto row = static_cast<std::size_t>(std::get<float>(answer));
+    ASSERT_GE(row, 2u);
+    EXPECT_GE(history->elapsedTime[row - 1], duration);
+    EXPECT_LT(history->elapsedTime[row - 2], duration);
   }
 }
 

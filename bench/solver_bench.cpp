@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <memory>
+#include <variant>
 
 #include "analysis/solver.h"
+#include "lineio/console.h"
 
 namespace {
 
@@ -37,11 +39,14 @@ void stepWholeHistory(benchmark::State& state) {
   const int devNull = open("/dev/null", O_RDWR);
   lineio::Console console(devNull, devNull, devNull, false);
   for (auto _ : state) {
-    const analysis::SteppingResult result =
+    const analysis::PhaseResult<float> result =
         analysis::stepTemperatures(console, run.parameters, run.layout, *run.history, *run.insulation);
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
-    if (result.lastRow != static_cast<float>(analysis::maxTimeSteps)) state.SkipWithError("run ended early");
+    const float* lastRow = std::get_if<float>(&result);
+    if (lastRow == nullptr || *lastRow != static_cast<float>(analysis::maxTimeSteps)) {
+      state.SkipWithError("run ended early");
+    }
   }
   const double updatesPerRun =
       static_cast<double>(analysis::maxTimeSteps - 1) * (analysis::wallNodeCount + 1 + insulationNodes);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "analysis/parameter_file.h"
 #include "fuzz/fuzz_check.h"
@@ -59,7 +60,7 @@ StoredValues storedValuesOf(const analysis::RunParameters& parameters) {
 bool readFile(TestConsole& test, analysis::ParameterFile& file, analysis::RunParameters& parameters) {
   require(analysis::openParameterFile(test.console(), analysis::UnitSystem::SI, file) == lineio::statusOk,
           "an existing parameter file opens");
-  return analysis::readParameterFile(test.console(), file, parameters);
+  return std::holds_alternative<analysis::Completed>(analysis::readParameterFile(test.console(), file, parameters));
 }
 
 /// Rewrites the file with the values and closes it; the bytes it then holds.

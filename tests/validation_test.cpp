@@ -54,7 +54,7 @@ RunParameters steelBehindSteel(float thicknessMm, float insulationMm, float heat
 struct Analysis {
   RunParameters parameters;
   NodeLayout layout;
-  SteppingResult stepping;
+  float reachedRow = 0.0f;  // the row in which the duration was reached
   TemperatureHistory history;
   InsulationProfile insulation;
 
@@ -67,7 +67,7 @@ struct Analysis {
     return (Real{history.temperature[j][r - 1]} - wallInitialTemperature) / (gasTemperature - wallInitialTemperature);
   }
   Real time(int r) const { return history.elapsedTime[r - 1]; }
-  int lastRow() const { return static_cast<int>(stepping.lastRow); }
+  int lastRow() const { return static_cast<int>(reachedRow); }
 };
 
 /// Runs the values as entered through the unit conversion, the node layout and the stepping, as the
@@ -83,9 +83,12 @@ std::unique_ptr<Analysis> analyse(const RunParameters& asEntered) {
     return nullptr;
   }
   run->layout = std::get<NodeLayout>(laidOut);
-  run->stepping = stepTemperatures(console.console(), run->parameters, run->layout, run->history, run->insulation);
-  EXPECT_EQ(run->stepping.outcome, StepOutcome::normalTermination) << console.output();
-  if (run->stepping.outcome != StepOutcome::normalTermination) return nullptr;
+  const auto stepped = stepTemperatures(console.console(), run->parameters, run->layout, run->history, run->insulation);
+  if (!std::holds_alternative<float>(stepped)) {
+    ADD_FAILURE() << "the stepping did not end normally:\n" << console.output();
+    return nullptr;
+  }
+  run->reachedRow = std::get<float>(stepped);
   return run;
 }
 
