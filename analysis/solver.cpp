@@ -289,9 +289,10 @@ struct BareWall {
   }
 };
 
-// The interior means run in fixed blocks of eight: a trip count known in advance is what lets the compiler
-// turn them into vector instructions at the usual optimisation levels, which a plain loop over n does not get.
-constexpr int meanBlockSize = 8;
+// The interior means run in fixed blocks of four: a trip count known in advance is what lets the compiler
+// turn them into vector instructions at -O2, which a plain loop over n does not get; four, one vector of
+// floats, also keeps -O3 from wrapping the blocks in a slower vectorized outer loop.
+constexpr int meanBlockSize = 4;
 
 /// One block of interior means, fresh[k] from last[k] and last[k + 2].
 void stepMeanBlock(const float* __restrict last, float* __restrict fresh) {
