@@ -317,9 +317,8 @@ IoStatus TextFile::readField(Layout layout, Value& value, IoStatus (*readNumber)
 
 void TextFile::release() {
   if (!isOpen()) return;
-  console_->run.withdraw(*this);
   const IoStatus status = writing_ ? writeOut(true) : statusOk;
-  drop();
+  drop();  // off the run's list before a failure is reported, so the end of the run does not close it twice
   if (status != statusOk) reportFatalError(*console_, status, FileOperation::close, name_);
 }
 
